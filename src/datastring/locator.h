@@ -1,0 +1,32 @@
+// Finding the last datastring in a message file, and loading its questionnaire.
+#pragma once
+
+#include <string>
+
+// What one pass over a message file found: for each format, the text of the
+// last qualifying line from its marker on (cut to a bounded length).
+struct MessageScan {
+  bool opened = false;
+  bool found = false;      // "... PD" and three digits
+  std::string text;
+  bool found100 = false;   // "... Polldeck1.00:"
+  std::string text100;
+};
+
+// Reads the message file once and remembers, for both formats, the first
+// qualifying marker of the last line that holds one.
+MessageScan scanMessage(const std::string& path);
+
+// Searches path for the current format. Sets PREFIX and amem and returns the
+// questionnaire number when found; returns "000" otherwise. An unreadable file
+// ends the run with status 1.
+std::string findPDString(const std::string& path);
+
+// Searches path for the version-1.00 format, sets PREFIX and amem and returns
+// "100". An unreadable file or no datastring ends the run with status 1.
+std::string findPD100String(const std::string& path);
+
+// Finds the datastring in the message file (current format first, then
+// version 1.00) and loads the questionnaire it names from folder, which is
+// used exactly as typed. Returns only when both succeeded.
+void loadDatastring(const std::string& message_path, const std::string& folder);

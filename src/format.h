@@ -1,0 +1,12 @@
+// printf-style formatting into a string, for the program's fixed message texts.
+#pragma once
+
+#include <string>
+
+#if defined(__GNUC__)
+#define PD_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define PD_PRINTF(f, a)
+#endif
+
+std::string format(const char* fmt, ...) PD_PRINTF(1, 2);

@@ -1,0 +1,36 @@
+#include "interview/make.h"
+
+#include <ostream>
+
+#include "command.h"
+#include "dostext.h"
+#include "format.h"
+#include "interview/question.h"
+#include "polldeck.h"
+
+void makeDatastring(const std::string& path) {
+  DosOutput out;
+  // The file is created before the first question, so a broken-off interview
+  // still leaves it behind with what was answered so far.
+  if (!out.open(path)) {
+    *con_err << format("Can't open \"%s\"!\n", path.c_str()) << std::flush;
+    cleanExit(1);
+  }
+  out.write(PD_SIGN);
+  out.write("Put the following (tag)line in all your future messages.\n\n");
+  out.write(PREFIX);
+  out.flush();
+  for (int q = 0; q < QUESTIONS; ++q) {
+    char answer = 0;
+    while (answer == 0) answer = askUser(q);
+    out.put(answer);
+    out.flush();
+  }
+  out.write("\n\n");
+  if (!out.close()) {
+    *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
+    cleanExit(1);
+  }
+  *con_out << "Done! Your Polldeck datastring has been generated.\n" << '\n';
+  cleanExit(0);
+}

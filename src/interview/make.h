@@ -1,0 +1,8 @@
+// MAKE: the interview that writes a new datastring file.
+#pragma once
+
+#include <string>
+
+// Asks every question and writes the datastring file at path. Never returns:
+// ends the run with status 0, or 1 when the file cannot be written.
+[[noreturn]] void makeDatastring(const std::string& path);

@@ -1,0 +1,41 @@
+#include "polldeck.h"
+
+#include <iostream>
+
+std::string filebuffer;
+std::vector<std::size_t> qmem;
+std::vector<std::size_t> umem;
+int QUESTIONS = 0;
+int ANSWERS = 0;
+
+std::string PREFIX;
+std::string amem;
+std::string out_file_name;
+
+int ANSI = 0;
+int MAIL = 0;
+int NOANSI = 0;
+
+const char* const PD_SIGN =
+    "                           -+- Polldeck v1.20 -+-\n"
+    "\n"
+    "                   -+- Written by the Polldeck developers -+-\n"
+    "\n";
+
+const char* const vers = "$VER: Polldeck 1.20 (05.08.95)";
+
+std::istream* con_in = &std::cin;
+std::ostream* con_out = &std::cout;
+std::ostream* con_err = &std::cerr;
+
+void resetState() {
+  filebuffer.clear();
+  qmem.clear();
+  umem.clear();
+  QUESTIONS = 0;
+  ANSWERS = 0;
+  PREFIX.clear();
+  amem.clear();
+  out_file_name.clear();
+  ANSI = MAIL = NOANSI = 0;
+}

@@ -1,0 +1,38 @@
+// The process-wide state of one Polldeck run and the texts every mode shares.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The questionnaire: its whole text with terminators written in, and the two
+// indexes of offsets into it. The indexes hold only the slots the loader filled.
+extern std::string filebuffer;
+extern std::vector<std::size_t> qmem;  // where each question's text starts
+extern std::vector<std::size_t> umem;  // where each answer or separator line starts
+extern int QUESTIONS;                  // the header's question count
+extern int ANSWERS;                    // the header's line-index slot count
+
+// The datastring being made, read or edited.
+extern std::string PREFIX;
+extern std::string amem;
+
+// Receives the usage text and the copies of error messages; empty until main sets it.
+extern std::string out_file_name;
+
+// Report style: main sets exactly one of them for READ.
+extern int ANSI;
+extern int MAIL;
+extern int NOANSI;
+
+extern const char* const PD_SIGN;
+extern const char* const vers;
+
+// The console. main points these at the standard streams; tests swap them.
+extern std::istream* con_in;
+extern std::ostream* con_out;
+extern std::ostream* con_err;
+
+// Puts every variable above back to its state at program start (console excluded).
+void resetState();

@@ -1,0 +1,13 @@
+// READ's profile report.
+#pragma once
+
+#include <string>
+
+// Writes the profile of PREFIX and amem into path in the style main chose.
+// Never returns: status 0 after a report or a warning, 1 when path cannot be
+// written.
+[[noreturn]] void showPerson(const std::string& path);
+
+// Replaces whatever stands in path with the warning about a tampered
+// datastring. Never returns: status 0.
+[[noreturn]] void writeMessageToLamerUser(const std::string& path);
