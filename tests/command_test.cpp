@@ -1,0 +1,93 @@
+// The command line: keywords, argument counts, the usage text and where it goes.
+#include "command.h"
+
+#include <gtest/gtest.h>
+
+#include "polldeck.h"
+#include "support.h"
+
+namespace {
+
+std::string usage(const std::string& message) {
+  return "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
+         "\n"
+         "Polldeck MAKE <CFGfile> <output file>\n"
+         "or...\n"
+         "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
+         "or...\n"
+         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+}
+
+const char* const kNotEnough = "Not enough arguments.\nTemplate:";
+const char* const kWrongKeyword =
+    "Wrong keyword! Only use \"MAKE\", \"READ\", or \"EDIT\"..\nTemplate:";
+
+}  // namespace
+
+TEST(Command, UsageErrorsThroughTheProgram) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, kNotEnough},
+      {{"MAKE"}, kNotEnough},
+      {{"READ", "q/"}, kNotEnough},
+      {{"MAKER", "a", "b"}, kWrongKeyword},
+      {{"", "a", "b"}, kWrongKeyword},
+      {{"REA", "a", "b"}, kWrongKeyword},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    RunResult r = runBinary(dir.root, c.args);
+    EXPECT_EQ(1, r.status) << c.message;
+    EXPECT_EQ(usage(c.message), r.err);
+    EXPECT_EQ("", r.out);
+  }
+}
+
+TEST(Command, KeywordIgnoresCase) {
+  for (const char* word : {"make", "Make", "MAKE", "mAkE"}) {
+    resetState();
+    EXPECT_EQ(3, checkKeyWord(word)) << word;
+  }
+  EXPECT_EQ(1, checkKeyWord("read"));
+  EXPECT_EQ(2, checkKeyWord("Edit"));
+}
+
+TEST(Command, MakeWithWrongCountAlsoWritesUsageIntoTheOutputFile) {
+  ScratchDir dir;
+  dir.write("out.txt", "this goes");
+  RunResult r = runBinary(dir.root, {"MAKE", "a.cfg", "out.txt", "extra"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(usage("Wrong number of arguments"), r.err);
+  EXPECT_EQ(dos(usage("Wrong number of arguments")), dir.read("out.txt"));
+}
+
+TEST(Command, OtherUsageErrorsTouchNoFile) {
+  ScratchDir dir;
+  RunResult r = runInProcess({"WRITE", dir.file("a"), dir.file("b")});
+  EXPECT_EQ(1, r.status);
+  EXPECT_FALSE(dir.exists("a"));
+  EXPECT_FALSE(dir.exists("b"));
+}
+
+TEST(Command, MakeReportsAMissingQuestionnaire) {
+  ScratchDir dir;
+  RunResult r = runBinary(dir.root, {"make", "PD009.cfg", "out.txt"});
+  std::string message =
+      "Can't open \"PD009.cfg\"...\nAre you sure you've installed a cfg file for this "
+      "PD-string?...\n";
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(message + "\n", r.err);
+  EXPECT_EQ(dos(message + "\n"), dir.read("out.txt"));
+}
+
+TEST(Command, MakeReportsAMalformedHeaderOnTheConsoleOnly) {
+  ScratchDir dir;
+  dir.write("bad.cfg", "/001-002/0006@\r\nQ\r\nA\r\n@\r\n");
+  dir.write("out.txt", "untouched");
+  RunResult r = runBinary(dir.root, {"MAKE", "bad.cfg", "out.txt"});
+  EXPECT_EQ(20, r.status);
+  EXPECT_EQ("Wrong CFG file!\n", r.err);
+  EXPECT_EQ("untouched", dir.read("out.txt"));
+}
