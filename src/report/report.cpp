@@ -31,6 +31,12 @@ std::string shownRegistration(std::size_t from) {
   return tail;
 }
 
+[[noreturn]] void failToOpen(const std::string& path) {
+  *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
+  cleanExit(1);
+}
+
+// A report that did not reach the file completely is a failure, not a result.
 [[noreturn]] void closeAndExit(DosOutput& out, const std::string& path) {
   if (!out.close()) {
     *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
@@ -43,10 +49,7 @@ std::string shownRegistration(std::size_t from) {
 
 void showPerson(const std::string& path) {
   DosOutput out;
-  if (!out.open(path)) {
-    *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
-    cleanExit(1);
-  }
+  if (!out.open(path)) failToOpen(path);
   out.write(PD_SIGN);
   if (amem.size() < static_cast<std::size_t>(QUESTIONS)) {
     out.write("This is not a real Polldeck string...\n");
@@ -72,13 +75,13 @@ void showPerson(const std::string& path) {
 }
 
 void writeMessageToLamerUser(const std::string& path) {
+  // The report written so far names answers of a tampered string; it must not
+  // stay behind as if it were the profile, so failing to replace it is a failure.
   DosOutput out;
-  if (out.open(path)) {
-    out.write(PD_SIGN);
-    out.write(
-        "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up its "
-        "output...\n\n\n");
-    out.close();
-  }
-  cleanExit(0);
+  if (!out.open(path)) failToOpen(path);
+  out.write(PD_SIGN);
+  out.write(
+      "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up its "
+      "output...\n\n\n");
+  closeAndExit(out, path);
 }

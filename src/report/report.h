@@ -9,5 +9,6 @@
 [[noreturn]] void showPerson(const std::string& path);
 
 // Replaces whatever stands in path with the warning about a tampered
-// datastring. Never returns: status 0.
+// datastring. Never returns: status 0, or 1 when the warning cannot replace
+// what stands in path.
 [[noreturn]] void writeMessageToLamerUser(const std::string& path);
