@@ -21,7 +21,9 @@ constexpr std::size_t kKeep = 4096;
 // piece; the longest such unfinished marker has this many characters.
 constexpr std::size_t kCarry = kMarker100.size() - 1;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // One format's search state.
 struct Search {
@@ -34,14 +36,14 @@ struct Search {
   std::string text;
 };
 
-// Finds the first marker in window that is followed by its digits. Sets
-// pending when a marker near the end could still qualify once more of the
-// line arrives.
-std::size_t findQualifying(std::string_view window, const Search& s, bool line_ends) {
+// Finds the first marker in window that is followed by its digits. A marker
+// whose digits have not arrived yet is not found now; the carry brings it into
+// the next window, where its digits follow.
+std::size_t findQualifying(std::string_view window, const Search& s) {
   std::size_t at = window.find(s.marker);
   while (at != std::string_view::npos) {
     std::size_t need = at + s.marker.size() + s.digits;
-    if (need > window.size()) return line_ends ? std::string_view::npos : window.size();
+    if (need > window.size()) return std::string_view::npos;
     bool digits = true;
     for (std::size_t i = at + s.marker.size(); i < need; ++i) digits = digits && isDigit(window[i]);
     if (digits) return at;
@@ -52,7 +54,7 @@ std::size_t findQualifying(std::string_view window, const Search& s, bool line_e
 
 struct Scanner {
   Search searches[2] = {Search(kMarker, 3), Search(kMarker100, 0)};
-  std::string carry;   // the last characters of the current line seen so far
+  std::string carry;  // the last characters of the current line seen so far
   std::string window;
 
   // Takes the next piece of the current line.
@@ -65,8 +67,8 @@ struct Scanner {
           s.line_text.append(piece.substr(0, kKeep - s.line_text.size()));
         continue;
       }
-      std::size_t at = findQualifying(window, s, line_ends);
-      if (at < window.size()) {
+      std::size_t at = findQualifying(window, s);
+      if (at != std::string_view::npos) {
         s.in_line = true;
         s.line_text.assign(std::string_view(window).substr(at, kKeep));
       }
