@@ -1,0 +1,145 @@
+// READ through the built program: how it fails, and the shipped example end to end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support.h"
+
+namespace {
+
+const char* const kAgeSmoke =
+    "/002/002/0006@\r\n"
+    "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
+    "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
+
+std::string usage(const std::string& message) {
+  return "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
+         "\n"
+         "Polldeck MAKE <CFGfile> <output file>\n"
+         "or...\n"
+         "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
+         "or...\n"
+         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+}
+
+std::string cantOpenCfg(const std::string& path) {
+  return "Can't open \"" + path +
+         "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n\n";
+}
+
+std::string sourceFile(const std::string& relative) {
+  std::ifstream in(sourcePath(relative), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(Read, Failures) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q"));
+  std::filesystem::create_directory(dir.file("afolder"));
+  dir.write("q/PD002.cfg", kAgeSmoke);
+  dir.write("q/PD003.cfg", "/003-002/0006@\r\nQ\r\nA\r\n@\r\n");
+  dir.write("msg.txt", "Hi\r\n... PD002:BA\r\n");
+  dir.write("none.txt", "Hi, no tagline today.\r\n");
+  dir.write("nocfg.txt", "... PD009:BA\r\n");
+  dir.write("badcfg.txt", "... PD003:BA\r\n");
+  const std::string missing = "<missing>";
+  const std::string none = "No Polldeck datastring was found!\n";
+  const std::string wrong_count = usage("Wrong number of arguments...");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string out_file;  // what out.txt holds afterwards, as written
+  } cases[] = {
+      {{"READ", "q/", "nomsg.txt", "out.txt", "plain"},
+       1,
+       "Can't open \"nomsg.txt\"...\n\n",
+       "Can't open \"nomsg.txt\"...\n\n"},
+      {{"READ", "q/", "afolder", "out.txt", "plain"},
+       1,
+       "Can't open \"afolder\"...\n\n",
+       "Can't open \"afolder\"...\n\n"},
+      {{"READ", "q/", "none.txt", "out.txt", "plain"}, 1, none, none + "\n"},
+      {{"READ", "q/", "nocfg.txt", "out.txt", "ANSI"},
+       1,
+       cantOpenCfg("q/PD009.cfg"),
+       cantOpenCfg("q/PD009.cfg")},
+      {{"READ", "q", "msg.txt", "out.txt", "ANSI"},
+       1,
+       cantOpenCfg("qPD002.cfg"),
+       cantOpenCfg("qPD002.cfg")},
+      {{"READ", "q/", "badcfg.txt", "out.txt", "plain"}, 20, "Wrong CFG file!\n", missing},
+      {{"READ", "q/", "msg.txt", "nodir/out.txt", "plain"},
+       1,
+       "Can't open \"nodir/out.txt\"...\n",
+       missing},
+      {{"READ", "q/", "msg.txt", "afolder", "plain"}, 1, "Can't open \"afolder\"...\n", missing},
+      // Without exactly four arguments after READ the message is still
+      // searched and the questionnaire loaded first, and no file gets a copy.
+      {{"READ", "q/", "msg.txt"}, 1, wrong_count, missing},
+      {{"READ", "q/", "msg.txt", "out.txt"}, 1, wrong_count, missing},
+      {{"READ", "q/", "msg.txt", "out.txt", "plain", "more"}, 1, wrong_count, missing},
+      {{"READ", "q/", "nomsg.txt"}, 1, "Can't open \"nomsg.txt\"...\n\n", missing},
+      {{"READ", "q/", "none.txt", "out.txt"}, 1, none, missing},
+      {{"READ", "q/", "nocfg.txt"}, 1, cantOpenCfg("q/PD009.cfg"), missing},
+      {{"READ", "q/", "badcfg.txt", "out.txt"}, 20, "Wrong CFG file!\n", missing},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.args[2] + " with " + std::to_string(c.args.size()) + " words";
+    std::filesystem::remove(dir.file("out.txt"));
+    RunResult r = runBinary(dir.root, c.args);
+    EXPECT_EQ(c.status, r.status) << what;
+    EXPECT_EQ(c.err, r.err) << what;
+    EXPECT_EQ("", r.out) << what;
+    EXPECT_EQ(c.out_file == missing ? missing : dos(c.out_file), dir.read("out.txt")) << what;
+  }
+}
+
+TEST(Read, ShippedExamples) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("questionnaires"));
+  for (const char* name : {"questionnaires/PD001.cfg", "questionnaires/PD100.cfg"})
+    dir.write(name, sourceFile(name));
+  dir.write("message.txt", sourceFile("examples/message.txt"));
+  dir.write("old-message.txt", sourceFile("examples/old-message.txt"));
+
+  RunResult r =
+      runBinary(dir.root, {"READ", "questionnaires/", "message.txt", "profile.txt", "NOANSI"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(dos(banner() + "How old are you?\n26 to 35\n\n"
+                           "Where do you usually read your mail?\nAt home\n\n"
+                           "How many years have you been online?\nTen or more\n\n"
+                           "What is your favourite kind of message board?\nTechnical help\n\n"
+                           "Which operating system do you use most?\nLinux\n\n"
+                           "Which editor do you write your messages in?\nA separate text editor\n\n"
+                           "Coffee or tea?\nBoth, depending on the day\n\n"
+                           "Are you a night owl?\nYes, I read mail after midnight\n\n"
+                           "How do you quote when you reply?\nOnly the lines I answer\n\n"
+                           "How long is your signature?\nTwo or three lines\n\n"
+                           "What is your favourite kind of music?\nReggae\n\n"
+                           "How many messages do you write in a week?\nSix to twenty\n\n"
+                           "How do you prefer to be addressed?\nBy my handle\n\n"
+                           "Do you use smileys in your messages?\nNow and then\n\n"
+                           "What do you do when a thread goes off topic?\nSteer it back\n\n"
+                           "Pets at home?\nCats\n\n"),
+            dir.read("profile.txt"));
+
+  r = runBinary(dir.root, {"READ", "questionnaires/", "old-message.txt", "old.txt", "MAIL"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(dos(banner() + "> How old are you?\n21 to 40\n\n"
+                           "> Are you male or female?\nMale\n\n"
+                           "> What kind of computer do you own?\nIBM compatible\n\n"
+                           "> How fast is your modem?\n14400\n\n"
+                           "> What do you like most about boards?\nEchomail\n\n"
+                           "> Do you run a board yourself?\nNot yet, but I plan to\n\n"
+                           "> What do you drink while online?\nCoffee\n\n"),
+            dir.read("old.txt"));
+}
