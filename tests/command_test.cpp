@@ -8,16 +8,6 @@
 
 namespace {
 
-std::string usage(const std::string& message) {
-  return "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
-         "\n"
-         "Polldeck MAKE <CFGfile> <output file>\n"
-         "or...\n"
-         "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
-         "or...\n"
-         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
-}
-
 const char* const kNotEnough = "Not enough arguments.\nTemplate:";
 const char* const kWrongKeyword =
     "Wrong keyword! Only use \"MAKE\", \"READ\", or \"EDIT\"..\nTemplate:";

@@ -14,16 +14,6 @@ const char* const kAgeSmoke =
     "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
     "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
 
-std::string usage(const std::string& message) {
-  return "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
-         "\n"
-         "Polldeck MAKE <CFGfile> <output file>\n"
-         "or...\n"
-         "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
-         "or...\n"
-         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
-}
-
 std::string cantOpenCfg(const std::string& path) {
   return "Can't open \"" + path +
          "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n\n";
@@ -106,40 +96,43 @@ TEST(Read, ShippedExamples) {
     dir.write(name, sourceFile(name));
   dir.write("message.txt", sourceFile("examples/message.txt"));
   dir.write("old-message.txt", sourceFile("examples/old-message.txt"));
-
-  RunResult r =
-      runBinary(dir.root, {"READ", "questionnaires/", "message.txt", "profile.txt", "NOANSI"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.out);
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(dos(banner() + "How old are you?\n26 to 35\n\n"
-                           "Where do you usually read your mail?\nAt home\n\n"
-                           "How many years have you been online?\nTen or more\n\n"
-                           "What is your favourite kind of message board?\nTechnical help\n\n"
-                           "Which operating system do you use most?\nLinux\n\n"
-                           "Which editor do you write your messages in?\nA separate text editor\n\n"
-                           "Coffee or tea?\nBoth, depending on the day\n\n"
-                           "Are you a night owl?\nYes, I read mail after midnight\n\n"
-                           "How do you quote when you reply?\nOnly the lines I answer\n\n"
-                           "How long is your signature?\nTwo or three lines\n\n"
-                           "What is your favourite kind of music?\nReggae\n\n"
-                           "How many messages do you write in a week?\nSix to twenty\n\n"
-                           "How do you prefer to be addressed?\nBy my handle\n\n"
-                           "Do you use smileys in your messages?\nNow and then\n\n"
-                           "What do you do when a thread goes off topic?\nSteer it back\n\n"
-                           "Pets at home?\nCats\n\n"),
-            dir.read("profile.txt"));
-
-  r = runBinary(dir.root, {"READ", "questionnaires/", "old-message.txt", "old.txt", "MAIL"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.out);
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(dos(banner() + "> How old are you?\n21 to 40\n\n"
-                           "> Are you male or female?\nMale\n\n"
-                           "> What kind of computer do you own?\nIBM compatible\n\n"
-                           "> How fast is your modem?\n14400\n\n"
-                           "> What do you like most about boards?\nEchomail\n\n"
-                           "> Do you run a board yourself?\nNot yet, but I plan to\n\n"
-                           "> What do you drink while online?\nCoffee\n\n"),
-            dir.read("old.txt"));
+  struct Case {
+    const char* message;
+    const char* style;
+    std::string profile;
+  } cases[] = {
+      {"message.txt", "NOANSI",
+       "How old are you?\n26 to 35\n\n"
+       "Where do you usually read your mail?\nAt home\n\n"
+       "How many years have you been online?\nTen or more\n\n"
+       "What is your favourite kind of message board?\nTechnical help\n\n"
+       "Which operating system do you use most?\nLinux\n\n"
+       "Which editor do you write your messages in?\nA separate text editor\n\n"
+       "Coffee or tea?\nBoth, depending on the day\n\n"
+       "Are you a night owl?\nYes, I read mail after midnight\n\n"
+       "How do you quote when you reply?\nOnly the lines I answer\n\n"
+       "How long is your signature?\nTwo or three lines\n\n"
+       "What is your favourite kind of music?\nReggae\n\n"
+       "How many messages do you write in a week?\nSix to twenty\n\n"
+       "How do you prefer to be addressed?\nBy my handle\n\n"
+       "Do you use smileys in your messages?\nNow and then\n\n"
+       "What do you do when a thread goes off topic?\nSteer it back\n\n"
+       "Pets at home?\nCats\n\n"},
+      {"old-message.txt", "MAIL",
+       "> How old are you?\n21 to 40\n\n"
+       "> Are you male or female?\nMale\n\n"
+       "> What kind of computer do you own?\nIBM compatible\n\n"
+       "> How fast is your modem?\n14400\n\n"
+       "> What do you like most about boards?\nEchomail\n\n"
+       "> Do you run a board yourself?\nNot yet, but I plan to\n\n"
+       "> What do you drink while online?\nCoffee\n\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r =
+        runBinary(dir.root, {"READ", "questionnaires/", c.message, "profile.txt", c.style});
+    EXPECT_EQ(0, r.status) << c.message;
+    EXPECT_EQ("", r.out) << c.message;
+    EXPECT_EQ("", r.err) << c.message;
+    EXPECT_EQ(dos(banner() + c.profile), dir.read("profile.txt")) << c.message;
+  }
 }

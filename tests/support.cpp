@@ -103,6 +103,16 @@ std::string dos(std::string_view text) {
 
 std::string banner() { return PD_SIGN; }
 
+std::string usage(const std::string& message) {
+  return "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
+         "\n"
+         "Polldeck MAKE <CFGfile> <output file>\n"
+         "or...\n"
+         "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
+         "or...\n"
+         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+}
+
 ScratchDir::ScratchDir() {
   std::random_device rd;
   fs::path base = fs::temp_directory_path();

@@ -29,6 +29,9 @@ std::string dos(std::string_view text);
 // The banner at the top of every screen and file.
 std::string banner();
 
+// The usage text Polldeck shows with message.
+std::string usage(const std::string& message);
+
 // A fresh empty folder, removed again with everything in it.
 struct ScratchDir {
   ScratchDir();

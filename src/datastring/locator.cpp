@@ -21,9 +21,7 @@ constexpr std::size_t kKeep = 4096;
 // piece; the longest such unfinished marker has this many characters.
 constexpr std::size_t kCarry = kMarker100.size() - 1;
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One format's search state.
 struct Search {
