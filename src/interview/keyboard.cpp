@@ -7,10 +7,32 @@
 #include "command.h"
 #include "polldeck.h"
 
+namespace {
+
+using Traits = std::char_traits<char>;
+
+// Replies may be lines of any length, but only their start matters: the rest
+// is read and dropped, so a runaway line cannot use up memory.
+constexpr std::size_t kKeptLength = 256;
+
+bool isDigit(Traits::int_type c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads and drops the rest of the line after c (c itself included).
+void dropRestOfLine(Traits::int_type c) {
+  while (c != '\n' && c != Traits::eof()) c = con_in->get();
+}
+
+}  // namespace
+
 bool readKeyboardLine(std::string& line) {
   con_out->flush();
   line.clear();
-  if (!std::getline(*con_in, line) && line.empty()) return false;
+  Traits::int_type c = con_in->get();
+  if (c == Traits::eof()) return false;
+  for (; c != '\n' && c != Traits::eof(); c = con_in->get())
+    if (line.size() < kKeptLength) line.push_back(Traits::to_char_type(c));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -23,20 +45,25 @@ std::string readLineOrStop() {
 
 void readCharOrStop() {
   con_out->flush();
-  if (con_in->get() == std::char_traits<char>::eof()) stopAtEndOfInput();
+  if (con_in->get() == Traits::eof()) stopAtEndOfInput();
 }
 
 int readNumberOrStop() {
-  std::string line;
-  do {
-    line = readLineOrStop();
-  } while (line.empty() || line[0] < '0' || line[0] > '9');
-  long long value = 0;
-  for (std::size_t i = 0; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    value = value * 10 + (line[i] - '0');
-    if (value > INT_MAX) return INT_MAX;
+  con_out->flush();
+  for (;;) {
+    Traits::int_type c = con_in->get();
+    if (c == Traits::eof()) stopAtEndOfInput();
+    if (isDigit(c)) {
+      // Every digit is read, however many there are; the value stops growing
+      // once it is past any int.
+      long long value = 0;
+      for (; isDigit(c); c = con_in->get())
+        if (value <= INT_MAX) value = value * 10 + (c - '0');
+      dropRestOfLine(c);
+      return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    }
+    dropRestOfLine(c);
   }
-  return static_cast<int>(value);
 }
 
 void stopAtEndOfInput() {
