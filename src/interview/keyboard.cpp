@@ -67,6 +67,9 @@ int readNumberOrStop() {
 }
 
 void stopAtEndOfInput() {
+  // The screen waits on an unfinished prompt line; end it so the notice
+  // stands on a line of its own.
+  *con_out << '\n' << std::flush;
   printErrorLine("No more input; Polldeck stops.");
   cleanExit(1);
 }
