@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 #include "command.h"
@@ -21,7 +22,8 @@ bool isDigit(Traits::int_type c) {
 
 // Reads and drops the rest of the line after c (c itself included).
 void dropRestOfLine(Traits::int_type c) {
-  while (c != '\n' && c != Traits::eof()) c = con_in->get();
+  if (c != '\n' && c != Traits::eof())
+    con_in->ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
 }  // namespace
@@ -31,8 +33,9 @@ bool readKeyboardLine(std::string& line) {
   line.clear();
   Traits::int_type c = con_in->get();
   if (c == Traits::eof()) return false;
-  for (; c != '\n' && c != Traits::eof(); c = con_in->get())
-    if (line.size() < kKeptLength) line.push_back(Traits::to_char_type(c));
+  for (; c != '\n' && c != Traits::eof() && line.size() < kKeptLength; c = con_in->get())
+    line.push_back(Traits::to_char_type(c));
+  dropRestOfLine(c);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
