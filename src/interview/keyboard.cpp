@@ -20,7 +20,7 @@ bool isDigit(Traits::int_type c) {
   return c >= '0' && c <= '9';
 }
 
-// Reads and drops the rest of the line after c (c itself included).
+// Drops the rest of the line whose latest character, already read, is c.
 void dropRestOfLine(Traits::int_type c) {
   if (c != '\n' && c != Traits::eof())
     con_in->ignore(std::numeric_limits<std::streamsize>::max(), '\n');
