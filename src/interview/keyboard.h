@@ -3,7 +3,8 @@
 
 #include <string>
 
-// Reads one line from the keyboard, without its newline or a trailing CR.
+// Reads one line from the keyboard, without its newline or a trailing CR; only
+// the first 256 characters of a longer line are kept.
 // False at the end of input; a last line without a newline still counts.
 bool readKeyboardLine(std::string& line);
 

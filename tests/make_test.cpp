@@ -1,0 +1,162 @@
+// MAKE through the program: the interview on the console and the file it writes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support.h"
+
+namespace {
+
+const char* const kAgeSmoke =
+    "/001/002/0006@\r\n"
+    "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
+    "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
+
+const std::string kInstruction = "Put the following (tag)line in all your future messages.\n\n";
+const std::string kDone = "Done! Your Polldeck datastring has been generated.\n\n";
+const std::string kStop = "No more input; Polldeck stops.\n";
+
+// The file MAKE writes, up to and including datastring.
+std::string fileUpTo(const std::string& datastring) {
+  return dos(banner() + kInstruction) + datastring;
+}
+
+std::string ageScreen() {
+  return questionScreen(1, 2, "What is your age?", {"Under 20", "20 or over"});
+}
+
+std::string smokeScreen() {
+  return questionScreen(2, 2, "Do you smoke?", {"Yes", "No"});
+}
+
+}  // namespace
+
+TEST(Make, WritesTheDatastringFile) {
+  ScratchDir dir;
+  dir.write("PD001.cfg", kAgeSmoke);
+  RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "mystring.txt"}, "x\n7\n\n1\n0\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(fileUpTo("... PD001:BA") + "\r\n\r\n", dir.read("mystring.txt"));
+  EXPECT_EQ(ageScreen() + "Please choose between 0 and 1!\n\nPress return." + ageScreen() +
+                smokeScreen() + kDone,
+            r.out);
+  EXPECT_EQ("", r.err);
+}
+
+TEST(Make, ZeroQuestionsWriteThePrefixOnly) {
+  ScratchDir dir;
+  dir.write("PD042.cfg", "/042/000/0000\r\n");
+  RunResult r = runBinary(dir.root, {"make", "PD042.cfg", "out.txt"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(fileUpTo("... PD042:") + "\r\n\r\n", dir.read("out.txt"));
+  EXPECT_EQ(kDone, r.out);
+}
+
+// The file is there, emptied, before the first question, and keeps every
+// answer given before the input ran out.
+TEST(Make, InputEndingEarlyKeepsWhatWasWritten) {
+  struct Case {
+    std::string old_contents;  // empty: no file beforehand
+    std::string input;
+    std::string datastring;
+    std::string screens;
+  } cases[] = {
+      {"", "", "... PD001:", ageScreen()},
+      {"an old datastring that must go\r\n", "", "... PD001:", ageScreen()},
+      {"old", "x\n\n", "... PD001:", ageScreen()},
+      {"old", "1\n", "... PD001:B", ageScreen() + smokeScreen()},
+      {"old", "1\n5\n", "... PD001:B",
+       ageScreen() + smokeScreen() + "Please choose between 0 and 1!\n\nPress return."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScratchDir dir;
+    dir.write("PD001.cfg", kAgeSmoke);
+    if (!c.old_contents.empty()) dir.write("out.txt", c.old_contents);
+    RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "out.txt"}, c.input);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(fileUpTo(c.datastring), dir.read("out.txt"));
+    EXPECT_EQ(c.screens + "\n", r.out);
+    EXPECT_EQ(kStop, r.err);
+  }
+}
+
+TEST(Make, QuestionWithoutAnswersRepeatsUntilTheInputEnds) {
+  ScratchDir dir;
+  dir.write("PD001.cfg", "/001/002/0004@\r\nFirst?\r\nYes\r\nNo\r\n@\r\nSecond?\r\n@\r\n");
+  RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "out.txt"}, "0\n0\n\n1\n\n");
+  std::string second = questionScreen(2, 2, "Second?", {});
+  std::string refused = "Please choose between 0 and -1!\n\nPress return.";
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(questionScreen(1, 2, "First?", {"Yes", "No"}) + second + refused + second + refused +
+                second + "\n",
+            r.out);
+  EXPECT_EQ(fileUpTo("... PD001:A"), dir.read("out.txt"));
+}
+
+TEST(Make, OutputFileThatCannotBeOpened) {
+  for (std::string path : {"missing/out.txt", "folder"}) {
+    ScratchDir dir;
+    dir.write("PD001.cfg", kAgeSmoke);
+    std::filesystem::create_directory(dir.file("folder"));
+    RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", path}, "1\n0\n");
+    EXPECT_EQ(1, r.status) << path;
+    EXPECT_EQ("Can't open \"" + path + "\"!\n", r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_FALSE(dir.exists("missing"));
+  }
+}
+
+// A full disk must not pass for a saved datastring.
+TEST(Make, OutputFileThatCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ScratchDir dir;
+  dir.write("PD001.cfg", kAgeSmoke);
+  RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "/dev/full"}, "1\n0\n");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Can't write to \"/dev/full\"...\n", r.err);
+  EXPECT_EQ(ageScreen() + smokeScreen(), r.out);
+}
+
+// 75 answers make a datastring line longer than 80 characters; READ must get
+// every one of them back.
+TEST(Make, SeventyFiveQuestionsRoundTripThroughRead) {
+  const int kQuestions = 75;
+  std::string body, input, answers, report;
+  int slots = 0;
+  for (int q = 0; q < kQuestions; ++q) {
+    int count = 2 + q % 5;
+    int chosen = (q * 7) % count;
+    std::string question = "Question number " + std::to_string(q + 1) + "?";
+    body += question + "\r\n";
+    for (int n = 0; n < count; ++n) body += "Answer " + std::to_string(n) + "\r\n";
+    body += "@\r\n";
+    slots += count + 1;
+    input += std::to_string(chosen) + "\n";
+    answers += static_cast<char>('A' + chosen);
+    report += question + "\nAnswer " + std::to_string(chosen) + "\n\n";
+  }
+  char header[32];
+  std::snprintf(header, sizeof header, "/007/%03d/%04d@\r\n", kQuestions, slots);
+  ScratchDir dir;
+  dir.write("PD007.cfg", header + body);
+  RunResult made = runBinary(dir.root, {"MAKE", "PD007.cfg", "mine.txt"}, input);
+  ASSERT_EQ(0, made.status);
+  std::string datastring = "... PD007:" + answers;
+  ASSERT_EQ(85u, datastring.size());
+  EXPECT_EQ(fileUpTo(datastring) + "\r\n\r\n", dir.read("mine.txt"));
+
+  RunResult read = runBinary(dir.root, {"READ", dir.path(), "mine.txt", "profile.txt", "NOANSI"});
+  EXPECT_EQ(0, read.status);
+  EXPECT_EQ(dos(banner() + report), dir.read("profile.txt"));
+}
+
+TEST(Make, ShippedQuestionnaire) {
+  ScratchDir dir;
+  RunResult r = runBinary(dir.root, {"MAKE", sourcePath("questionnaires/PD001.cfg"), "out.txt"},
+                          "2\n0\n1\n3\n1\n0\n2\n0\n1\n3\n10\n3\n0\n1\n2\n4\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(fileUpTo("... PD001:CABDBACABDKDABCE") + "\r\n\r\n", dir.read("out.txt"));
+  EXPECT_NE(std::string::npos, r.out.find("Question 16 of 16\n"));
+}
