@@ -16,24 +16,27 @@
 
 namespace fs = std::filesystem;
 
-RunResult runInProcess(const std::vector<std::string>& args, const std::string& input) {
-  std::vector<const char*> argv{"polldeck"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  std::istream* saved_in = con_in;
-  std::ostream* saved_out = con_out;
-  std::ostream* saved_err = con_err;
+CapturedConsole::CapturedConsole(const std::string& input)
+    : in(input), saved_in(con_in), saved_out(con_out), saved_err(con_err) {
   con_in = &in;
   con_out = &out;
   con_err = &err;
-  RunResult result;
-  result.status = runPolldeck(static_cast<int>(argv.size()), argv.data());
+}
+
+CapturedConsole::~CapturedConsole() {
   con_in = saved_in;
   con_out = saved_out;
   con_err = saved_err;
-  result.out = out.str();
-  result.err = err.str();
+}
+
+RunResult runInProcess(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<const char*> argv{"polldeck"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  CapturedConsole console(input);
+  RunResult result;
+  result.status = runPolldeck(static_cast<int>(argv.size()), argv.data());
+  result.out = console.out.str();
+  result.err = console.err.str();
   return result;
 }
 

@@ -2,6 +2,7 @@
 // and scratch folders with files of our own.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,22 @@ struct RunResult {
 // Runs one command line (without the program's name) through runPolldeck,
 // with input as the keyboard.
 RunResult runInProcess(const std::vector<std::string>& args, const std::string& input = "");
+
+// Points the console at string streams for as long as it lives: in holds the
+// keyboard input, out and err collect what Polldeck prints.
+struct CapturedConsole {
+  explicit CapturedConsole(const std::string& input = "");
+  ~CapturedConsole();
+  CapturedConsole(const CapturedConsole&) = delete;
+  CapturedConsole& operator=(const CapturedConsole&) = delete;
+
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istream* saved_in;
+  std::ostream* saved_out;
+  std::ostream* saved_err;
+};
 
 // Runs the built program in folder with input as its standard input. Console
 // text comes back with LF newlines whatever the platform wrote.
