@@ -145,6 +145,32 @@ TEST(Edit, KeyboardScriptsThroughTheProgram) {
   }
 }
 
+TEST(Edit, ExtraArgumentsOnlyTakeLoadingErrors) {
+  // With exactly five arguments, the fourth receives the errors of finding the
+  // datastring and loading its questionnaire; any further words are ignored.
+  const std::string cannot_open = "Can't open \"missing.txt\"...\n\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string err_file;  // what err.txt holds afterwards
+  } cases[] = {
+      {{"edit", "./", "s.txt", "err.txt"}, 0, "", "<missing>"},
+      {{"Edit", "./", "s.txt", "err.txt", "x"}, 0, "", "<missing>"},
+      {{"EDIT", "./", "missing.txt", "err.txt", "x"}, 1, cannot_open, dos(cannot_open)},
+      {{"EDIT", "./", "missing.txt", "err.txt"}, 1, cannot_open, "<missing>"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeFixture(dir);
+    RunResult r = runBinary(dir.root, c.args, "2\n3\nN\n");
+    EXPECT_EQ(c.status, r.status) << c.args.size() << c.args[2];
+    EXPECT_EQ(c.err, r.err) << c.args.size() << c.args[2];
+    EXPECT_EQ(c.err_file, dir.read("err.txt")) << c.args.size() << c.args[2];
+    EXPECT_EQ(c.status == 0 ? saved("... PD042:ADC") : dos(kMessage), dir.read("s.txt"));
+  }
+}
+
 TEST(Edit, ChangesOneAnswerAndKeepsThePrefixItWasFoundWith) {
   ScratchDir dir;
   writeFixture(dir, "Hi,\nRegards, ... PD042!ABC and a signature\nBye\n");
