@@ -1,13 +1,18 @@
 #include "dostext.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -113,43 +118,99 @@ std::string besideName(const std::string& path, int attempt) {
   return path + ".pd" + std::to_string(attempt) + "~";
 }
 
-bool renameOver(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
+// A symbolic link stays a link: the file it points at gets the new text.
+std::string followLink(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  return ec ? path : target.string();
 }
 
-void keepPermissions(const std::string& from, const std::string& to) {
-#ifndef _WIN32
-  struct stat st;
-  if (::stat(from.c_str(), &st) == 0) ::chmod(to.c_str(), st.st_mode & 07777);
+// A file that could not be opened for writing is not replaced behind its
+// back either: a read-only datastring file stays as it is.
+bool mayReplace(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return !ec;
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+#ifdef _WIN32
+
+std::FILE* createNew(const std::string& name, const std::string& /*like*/) {
+  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return fd < 0 ? nullptr : _fdopen(fd, "wb");
+}
+
+bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
+
+bool renameOver(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 #else
-  (void)from;
-  (void)to;
+
+// Creates name, failing when it exists already, with the owner and mode of
+// the file like (when there is one) so the replacement keeps them. It is
+// never more open than like while it is being written.
+std::FILE* createNew(const std::string& name, const std::string& like) {
+  struct stat st;
+  bool has_like = ::stat(like.c_str(), &st) == 0;
+  mode_t mode = has_like ? (st.st_mode & 0777) : 0666;
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return nullptr;
+  if (has_like) {
+    // Only root may give a file away, so this fails quietly for others. The
+    // mode comes after it, since a change of owner may clear the set-id bits.
+    [[maybe_unused]] int owner_kept = ::fchown(fd, st.st_uid, st.st_gid);
+    ::fchmod(fd, st.st_mode & 07777);
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
+}
+
+bool syncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+bool renameOver(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 #endif
+
+// Opens a new file beside path under a name no file has yet and sets temp to
+// that name; nullptr when none can be made.
+std::FILE* createBeside(const std::string& path, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = besideName(path, attempt);
+    if (std::FILE* file = createNew(temp, path)) return file;
+    // A name left over from an interrupted save is skipped; any other
+    // failure would be the same for every name.
+    if (errno != EEXIST) break;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 bool replaceDosFile(const std::string& path, std::string_view text) {
   if (path.empty() || isFolder(path)) return false;
+  std::string target = followLink(path);
+  if (!mayReplace(target)) return false;
   std::string temp;
-  std::FILE* probe = nullptr;
-  for (int attempt = 0; attempt < 100 && !probe; ++attempt) {
-    temp = besideName(path, attempt);
-    std::error_code ec;
-    if (std::filesystem::exists(temp, ec) || ec) continue;
-    probe = std::fopen(temp.c_str(), "wb");
-  }
-  if (!probe) return false;
+  std::FILE* file = createBeside(target, temp);
+  if (!file) return false;
   DosOutput out;
-  out.file = probe;
+  out.file = file;
   out.write(text);
-  bool written = out.close();
-  if (written) keepPermissions(path, temp);
-  if (!written || !renameOver(temp, path)) {
+  // On the disk before the rename, so a crash leaves the old text or the new.
+  out.flush();
+  bool written = !out.error && syncToDisk(file);
+  written = out.close() && written;
+  if (!written || !renameOver(temp, target)) {
     std::remove(temp.c_str());
     return false;
   }

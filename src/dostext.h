@@ -52,6 +52,10 @@ struct DosOutput {
 };
 
 // Replaces the file at path with text as a whole: the new contents are written
-// beside it and renamed over it only when complete, so a failure leaves the old
-// file as it was. The old file's permissions are kept where the platform has them.
+// beside it, pushed to the disk and renamed over it only when complete, so a
+// failure leaves the old file as it was and nothing beside it. The old file's
+// owner and permissions are kept where the platform has them, and a symbolic
+// link keeps pointing at the file it names, which gets the new text. False
+// when the file cannot be written, a file that cannot be opened for writing
+// (a read-only one) included.
 bool replaceDosFile(const std::string& path, std::string_view text);

@@ -1,0 +1,396 @@
+// EDIT: picking questions from the list, answering them again, and saving the
+// file without ever losing the datastring.
+#include "interview/edit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "command.h"
+#include "datastring/locator.h"
+#include "polldeck.h"
+#include "support.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCfg =
+    "/042/003/0012@\n"
+    "What is your age?\n"
+    "Under 20\n"
+    "20 or over\n"
+    "@\n"
+    "How do you read your mail?\n"
+    "At home\n"
+    "At work\n"
+    "On the road\n"
+    "Wherever I am\n"
+    "@\n"
+    "Coffee or tea?\n"
+    "Coffee\n"
+    "Tea\n"
+    "Neither\n"
+    "@\n";
+
+const char* const kMessage =
+    "Hello all,\n"
+    "here is my profile.\n"
+    "... PD042:ABC\n"
+    "--- Quillnote 2.4\n";
+
+const std::string kList =
+    "Pick a question to edit...\n"
+    "1. What is your age?\n"
+    "2. How do you read your mail?\n"
+    "3. Coffee or tea?\n"
+    "\nPlease select within 1 - 3: ";
+const std::string kSithin = "Sithin 1 - 3!!\n\npr!ess peturn.";
+const std::string kAnother = "\nDo you want to edit another question (y/N): ";
+const std::string kSaved = "Your new Polldeck datastring has been saved succesfully...\n";
+const std::string kStop = "No more input; Polldeck stops.\n";
+
+// The whole file EDIT writes for datastring (prefix and answers).
+std::string saved(const std::string& datastring) {
+  return dos(banner() + "Your new Polldeck datastring:\n\n" + datastring + "\n\n");
+}
+
+// A folder with questionnaire 042 and the message s.txt.
+void writeFixture(const ScratchDir& dir, const std::string& message = kMessage) {
+  dir.write("PD042.cfg", dos(kCfg));
+  dir.write("s.txt", dos(message));
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> names(const ScratchDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir.root))
+    found.push_back(entry.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+TEST(Edit, KeyboardScriptsThroughTheProgram) {
+  // A run that ends with status 1 has stopped at the end of the input and
+  // must leave the file as it was.
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    std::string datastring;  // what is saved
+    std::size_t lists;       // how often the list is shown
+    std::string shown;       // a telling piece of the console text
+  } cases[] = {
+      // clang-format off
+      {"select, answer, N", "2\n3\nN\n", 0, "ADC", 1, kList + "\f\n"},
+      {"y goes on", "2\n3\ny\n1\n1\nN\n", 0, "BDC", 2, kAnother + "Pick a question"},
+      {"Y goes on", "2\n3\nY\n3\n0\nn\n", 0, "ADA", 2, ""},
+      {"yes ends", "2\n3\nyes\n1\n1\nN\n", 0, "ADC", 1, ""},
+      {"y and a blank ends", "2\n3\ny \n1\n1\nN\n", 0, "ADC", 1, ""},
+      {"empty reply ends", "2\n3\n\n", 0, "ADC", 1, ""},
+      {"selection 0", "0\n\n2\n3\nN\n", 0, "ADC", 2, kList + kSithin + "Pick a question"},
+      {"selection above, whole next line ignored", "4\n13\n2\n3\nN\n", 0, "ADC", 2, kSithin},
+      {"selection that wraps as an int", "4294967298\n\n2\n3\nN\n", 0, "ADC", 2, kSithin},
+      {"non-digit lines, no new prompt", "x\n\n -2\n2abc\n3\nN\n", 0, "ADC", 1, kList + "\f\n"},
+      {"answer out of range asks again", "2\n9\n\n3\nN\n", 0, "ADC", 1,
+       "Please answer with 0 - 3: Please choose between 0 and 3!\n\nPress return.\f\n"},
+      {"CR LF keyboard lines", "2\r\n3\r\nY\r\n1\r\n1\r\nN\r\n", 0, "BDC", 2, ""},
+      {"last line without a newline", "2\n3\nN", 0, "ADC", 1, ""},
+      {"end of input at (y/N) counts as N", "2\n3\n", 0, "ADC", 1, kAnother + kSaved},
+      {"end of input at the selection", "", 1, "", 1, kList},
+      {"end of input after non-digit lines", "x\n\n", 1, "", 1, kList},
+      {"end of input at the question", "2\n", 1, "", 1, "Please answer with 0 - 3: "},
+      {"end of input at Press return", "2\n9\n", 1, "", 1, "Press return."},
+      {"end of input after Sithin", "0\n", 1, "", 1, kSithin},
+      {"end of input at the list loses the edit", "2\n3\ny\n", 1, "", 2, kAnother},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeFixture(dir);
+    RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, c.input);
+    EXPECT_EQ(c.status, r.status) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ("", r.err) << c.name;
+      EXPECT_EQ(saved("... PD042:" + c.datastring), dir.read("s.txt")) << c.name;
+      EXPECT_TRUE(contains(r.out, kSaved)) << c.name;
+    } else {
+      EXPECT_EQ(kStop, r.err) << c.name;
+      EXPECT_EQ(dos(kMessage), dir.read("s.txt")) << c.name;
+      EXPECT_FALSE(contains(r.out, kSaved)) << c.name;
+    }
+    EXPECT_EQ(c.lists, count(r.out, "Pick a question to edit...\n")) << c.name;
+    EXPECT_TRUE(contains(r.out, c.shown)) << c.name << ": " << c.shown;
+    EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir)) << c.name;
+  }
+}
+
+TEST(Edit, ExtraArgumentsOnlyTakeLoadingErrors) {
+  // With exactly five arguments, the fourth receives the errors of finding the
+  // datastring and loading its questionnaire; any further words are ignored.
+  const std::string cannot_open = "Can't open \"missing.txt\"...\n\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string err_file;  // what err.txt holds afterwards
+  } cases[] = {
+      {{"edit", "./", "s.txt", "err.txt"}, 0, "", "<missing>"},
+      {{"Edit", "./", "s.txt", "err.txt", "x"}, 0, "", "<missing>"},
+      {{"EDIT", "./", "missing.txt", "err.txt", "x"}, 1, cannot_open, dos(cannot_open)},
+      {{"EDIT", "./", "missing.txt", "err.txt"}, 1, cannot_open, "<missing>"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeFixture(dir);
+    RunResult r = runBinary(dir.root, c.args, "2\n3\nN\n");
+    EXPECT_EQ(c.status, r.status) << c.args.size() << c.args[2];
+    EXPECT_EQ(c.err, r.err) << c.args.size() << c.args[2];
+    EXPECT_EQ(c.err_file, dir.read("err.txt")) << c.args.size() << c.args[2];
+    EXPECT_EQ(c.status == 0 ? saved("... PD042:ADC") : dos(kMessage), dir.read("s.txt"));
+  }
+}
+
+TEST(Edit, ChangesOneAnswerAndKeepsThePrefixItWasFoundWith) {
+  ScratchDir dir;
+  writeFixture(dir, "Hi,\nRegards, ... PD042!ABC and a signature\nBye\n");
+  RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, "2\n3\nN\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(kList + "\f\n" + banner() +
+                "Question 2 of 3\n~~~~~~~~~~~~~~~~~\n"
+                "How do you read your mail?\n\n"
+                " 0 -> At home\n 1 -> At work\n 2 -> On the road\n 3 -> Wherever I am\n"
+                "\nPlease answer with 0 - 3: " +
+                kAnother + kSaved,
+            r.out);
+  EXPECT_EQ(saved("... PD042!ADC"), dir.read("s.txt"));
+}
+
+TEST(Edit, SavedStringsKeepTheirTailAndFormat) {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string input;
+    std::string datastring;
+  } cases[] = {
+      {"registration tail kept", "... PD042:AB0R12345\n", "1\n1\nN\n", "... PD042:BB0R12345"},
+      {"short string padded up to the edited question", "... PD042:A\n", "3\n2\nN\n",
+       "... PD042:AAC"},
+      {"empty answer string padded", "... PD042:\n", "2\n1\nN\n", "... PD042:AB"},
+      {"short string not padded past the edited question", "... PD042:AB\n", "1\n1\nN\n",
+       "... PD042:BB"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeFixture(dir, c.message);
+    RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, c.input);
+    EXPECT_EQ(0, r.status) << c.name;
+    EXPECT_EQ(saved(c.datastring), dir.read("s.txt")) << c.name;
+  }
+}
+
+TEST(Edit, ShippedQuestionnairesInBothFormats) {
+  struct Case {
+    const char* message;
+    std::string input;
+    std::string datastring;
+  } cases[] = {
+      {"examples/old-message.txt", "3\n4\nN\n", "... Polldeck1.00:BAECABA"},
+      {"examples/message.txt", "1\n5\nN\n", "... PD001:FADADBDAACKCBBBA"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    fs::copy_file(sourcePath(c.message), dir.file("m.txt"));
+    RunResult r = runBinary(dir.root, {"EDIT", sourcePath("questionnaires/"), "m.txt"}, c.input);
+    EXPECT_EQ(0, r.status) << c.message << r.err;
+    EXPECT_EQ(saved(c.datastring), dir.read("m.txt")) << c.message;
+  }
+}
+
+TEST(Edit, LongListPausesAfterLines21And41) {
+  std::string cfg = "/045/045/0135@\n";
+  for (int q = 1; q <= 45; ++q) cfg += "Topic " + std::to_string(q) + "?\nYes\nNo\n@\n";
+  const std::string message = "... PD045:" + std::string(45, 'A') + "\n";
+  struct Case {
+    std::string input;
+    int status;
+    std::string datastring;  // empty when the file must stay as it was
+    std::size_t pauses;
+  } cases[] = {
+      {"\n\n45\n1\nN\n", 0, "... PD045:" + std::string(44, 'A') + "B", 2},
+      {"", 1, "", 1},
+      {"\n", 1, "", 2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("PD045.cfg", dos(cfg));
+    dir.write("s.txt", message);
+    RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, c.input);
+    EXPECT_EQ(c.status, r.status) << c.input;
+    EXPECT_EQ(c.pauses, count(r.out, "press return")) << c.input;
+    EXPECT_TRUE(contains(r.out, "20. Topic 20?\n21. Topic 21?\npress return")) << c.input;
+    if (c.pauses == 2) {
+      EXPECT_TRUE(contains(r.out, "press return22. Topic 22?\n")) << c.input;
+      EXPECT_TRUE(contains(r.out, "41. Topic 41?\npress return")) << c.input;
+    }
+    if (c.status == 0) {
+      EXPECT_TRUE(contains(r.out, "press return42. Topic 42?\n"));
+      EXPECT_TRUE(contains(r.out, "45. Topic 45?\n\nPlease select within 1 - 45: "));
+      EXPECT_EQ(saved(c.datastring), dir.read("s.txt"));
+    } else {
+      EXPECT_EQ(kStop, r.err) << c.input;
+      EXPECT_EQ(message, dir.read("s.txt")) << c.input;
+    }
+  }
+}
+
+TEST(Edit, FileThatCannotBeWrittenShowsTheStringOnTheConsole) {
+  ScratchDir dir;
+  writeFixture(dir);
+  const std::string target = dir.file("gone/s.txt");
+  RunResult r;
+  {
+    CapturedConsole console("2\n3\nN\n");
+    try {
+      resetState();
+      loadDatastring(dir.file("s.txt"), dir.path());
+      out_file_name = target;
+      editDatastring();
+      r.status = 0;
+    } catch (const ExitRequest& request) {
+      r.status = request.status;
+    }
+    r.out = console.out.str();
+    r.err = console.err.str();
+  }
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Can't write to \"" + target +
+                "\"...\n"
+                "Your new Polldeck datastring:\n\n... PD042:ADC\n\n",
+            r.err);
+  EXPECT_FALSE(contains(r.out, kSaved));
+  EXPECT_EQ(dos(kMessage), dir.read("s.txt"));
+  EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir));
+}
+
+TEST(Edit, FailedSaveLeavesTheOldFileAndNothingBeside) {
+  // The longest name a folder entry may have: the file beside it, which
+  // needs a few more characters, cannot be created.
+  const std::string name = std::string(251, 'x') + ".txt";
+  ScratchDir dir;
+  dir.write("PD042.cfg", dos(kCfg));
+  dir.write(name, dos(kMessage));
+  RunResult r = runBinary(dir.root, {"EDIT", "./", name}, "2\n3\nN\n");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Can't write to \"" + name +
+                "\"...\n"
+                "Your new Polldeck datastring:\n\n... PD042:ADC\n\n",
+            r.err);
+  EXPECT_EQ(dos(kMessage), dir.read(name));
+  EXPECT_EQ((std::vector<std::string>{"PD042.cfg", name}), names(dir));
+}
+
+TEST(Edit, LeftoverOfAnInterruptedSaveIsNeitherUsedNorTouched) {
+  ScratchDir dir;
+  writeFixture(dir);
+  dir.write("s.txt.pd0~", "half a fi");
+  RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, "2\n3\nN\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(saved("... PD042:ADC"), dir.read("s.txt"));
+  EXPECT_EQ("half a fi", dir.read("s.txt.pd0~"));
+  EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt", "s.txt.pd0~"}), names(dir));
+}
+
+#ifndef _WIN32
+
+// How a POSIX system replaces the file, checked in-process so that the
+// checks hold for this build whichever program runBinary starts.
+
+namespace {
+
+// While it lives, files may grow to only a few bytes, so that writing one
+// fails halfway (and does not kill the process).
+struct SmallFileLimit {
+  SmallFileLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~SmallFileLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+  }
+  rlimit saved;
+  void (*saved_handler)(int);
+};
+
+}  // namespace
+
+TEST(Edit, SaveThatFailsHalfwayLeavesTheOldFileAndNothingBeside) {
+  ScratchDir dir;
+  writeFixture(dir);
+  RunResult r;
+  {
+    SmallFileLimit limit;
+    r = runInProcess({"EDIT", dir.path(), dir.file("s.txt")}, "2\n3\nN\n");
+  }
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Can't write to \"" + dir.file("s.txt") +
+                "\"...\n"
+                "Your new Polldeck datastring:\n\n... PD042:ADC\n\n",
+            r.err);
+  EXPECT_EQ(dos(kMessage), dir.read("s.txt"));
+  EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir));
+}
+
+TEST(Edit, SaveKeepsPermissionBitsAndSymbolicLinks) {
+  ScratchDir dir;
+  writeFixture(dir);
+  fs::permissions(dir.file("s.txt"), fs::perms(0664));
+  fs::create_symlink("s.txt", dir.file("link.txt"));
+  // A new file would lose the group's write bit to this mask.
+  mode_t saved_mask = ::umask(022);
+  RunResult r = runInProcess({"EDIT", dir.path(), dir.file("link.txt")}, "2\n3\nN\n");
+  ::umask(saved_mask);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(saved("... PD042:ADC"), dir.read("s.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
+  EXPECT_EQ(fs::perms(0664), fs::status(dir.file("s.txt")).permissions() & fs::perms::mask);
+  EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "link.txt", "s.txt"}), names(dir));
+}
+
+TEST(Edit, ReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ScratchDir dir;
+  writeFixture(dir);
+  fs::permissions(dir.file("s.txt"), fs::perms(0444));
+  RunResult r = runInProcess({"EDIT", dir.path(), dir.file("s.txt")}, "2\n3\nN\n");
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(contains(r.err, "Can't write to \"" + dir.file("s.txt") + "\"...\n")) << r.err;
+  EXPECT_EQ(dos(kMessage), dir.read("s.txt"));
+}
+
+#endif
