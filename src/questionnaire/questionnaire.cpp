@@ -1,6 +1,7 @@
 #include "questionnaire/questionnaire.h"
 
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <ostream>
 
@@ -87,8 +88,10 @@ void readCFG(const std::string& path) {
     filebuffer.push_back('\0');
     indexText(length);
   } catch (const std::bad_alloc&) {
+    std::error_code ec;
+    auto needed = std::filesystem::file_size(path, ec);
     failWithMessage(format("Not enough memory, Polldeck needs atleast %ld bytes!\n",
-                           static_cast<long>(text.size())));
+                           static_cast<long>(ec ? text.size() : needed)));
   }
 }
 
