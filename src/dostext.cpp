@@ -1,8 +1,7 @@
 #include "dostext.h"
 
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -16,14 +15,38 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// The system is asked about a path exactly as fopen will take it: on Windows
+// std::filesystem reads the bytes by other rules than the ANSI code page that
+// fopen uses, and could judge another name than the one opened. A path that
+// cannot be examined counts as existing, so nothing is written over it.
+#ifdef _WIN32
 bool isFolder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+bool exists(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+#else
+bool isFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+#endif
 
 }  // namespace
 
-DosInput::~DosInput() { close(); }
+DosInput::~DosInput() {
+  close();
+}
 
 bool DosInput::open(const std::string& path) {
   close();
@@ -70,7 +93,9 @@ bool readDosFile(const std::string& path, std::string& text) {
   return !in.failed();
 }
 
-DosOutput::~DosOutput() { close(); }
+DosOutput::~DosOutput() {
+  close();
+}
 
 bool DosOutput::open(const std::string& path) {
   close();
@@ -139,8 +164,7 @@ bool replaceDosFile(const std::string& path, std::string_view text) {
   std::FILE* probe = nullptr;
   for (int attempt = 0; attempt < 100 && !probe; ++attempt) {
     temp = besideName(path, attempt);
-    std::error_code ec;
-    if (std::filesystem::exists(temp, ec) || ec) continue;
+    if (exists(temp)) continue;
     probe = std::fopen(temp.c_str(), "wb");
   }
   if (!probe) return false;
