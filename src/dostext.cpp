@@ -1,9 +1,8 @@
 #include "dostext.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -21,14 +20,38 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// The system is asked about a path exactly as fopen will take it: on Windows
+// std::filesystem reads the bytes by other rules than the ANSI code page that
+// fopen uses, and could judge another name than the one opened. A path that
+// cannot be examined counts as existing, so nothing is written over it.
+#ifdef _WIN32
 bool isFolder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+bool exists(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+#else
+bool isFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+#endif
 
 }  // namespace
 
-DosInput::~DosInput() { close(); }
+DosInput::~DosInput() {
+  close();
+}
 
 bool DosInput::open(const std::string& path) {
   close();
@@ -75,7 +98,9 @@ bool readDosFile(const std::string& path, std::string& text) {
   return !in.failed();
 }
 
-DosOutput::~DosOutput() { close(); }
+DosOutput::~DosOutput() {
+  close();
+}
 
 bool DosOutput::open(const std::string& path) {
   close();
@@ -120,17 +145,23 @@ std::string besideName(const std::string& path, int attempt) {
 
 // A symbolic link stays a link: the file it points at gets the new text.
 std::string followLink(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  std::filesystem::path target = std::filesystem::canonical(path, ec);
-  return ec ? path : target.string();
+#ifdef _WIN32
+  return path;
+#else
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* target = ::realpath(path.c_str(), nullptr);
+  if (!target) return path;
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+#endif
 }
 
 // A file that could not be opened for writing is not replaced behind its
 // back either: a read-only datastring file stays as it is.
 bool mayReplace(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return !ec;
+  if (!exists(path)) return true;
   std::FILE* file = std::fopen(path.c_str(), "r+b");
   if (!file) return false;
   std::fclose(file);

@@ -14,7 +14,7 @@ const char* const kWrongKeyword =
 
 }  // namespace
 
-TEST(Command, UsageErrorsThroughTheProgram) {
+TEST(CommandProgram, UsageErrors) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -44,7 +44,7 @@ TEST(Command, KeywordIgnoresCase) {
   EXPECT_EQ(2, checkKeyWord("Edit"));
 }
 
-TEST(Command, MakeWithWrongCountAlsoWritesUsageIntoTheOutputFile) {
+TEST(CommandProgram, MakeWithWrongCountAlsoWritesUsageIntoTheOutputFile) {
   ScratchDir dir;
   dir.write("out.txt", "this goes");
   RunResult r = runBinary(dir.root, {"MAKE", "a.cfg", "out.txt", "extra"});
@@ -61,7 +61,7 @@ TEST(Command, OtherUsageErrorsTouchNoFile) {
   EXPECT_FALSE(dir.exists("b"));
 }
 
-TEST(Command, MakeReportsAMissingQuestionnaire) {
+TEST(CommandProgram, MakeReportsAMissingQuestionnaire) {
   ScratchDir dir;
   RunResult r = runBinary(dir.root, {"make", "PD009.cfg", "out.txt"});
   std::string message =
@@ -72,7 +72,7 @@ TEST(Command, MakeReportsAMissingQuestionnaire) {
   EXPECT_EQ(dos(message + "\n"), dir.read("out.txt"));
 }
 
-TEST(Command, MakeReportsAMalformedHeaderOnTheConsoleOnly) {
+TEST(CommandProgram, MakeReportsAMalformedHeaderOnTheConsoleOnly) {
   ScratchDir dir;
   dir.write("bad.cfg", "/001-002/0006@\r\nQ\r\nA\r\n@\r\n");
   dir.write("out.txt", "untouched");

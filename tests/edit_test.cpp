@@ -90,7 +90,7 @@ std::vector<std::string> names(const ScratchDir& dir) {
 
 }  // namespace
 
-TEST(Edit, KeyboardScriptsThroughTheProgram) {
+TEST(EditProgram, KeyboardScriptsThroughTheProgram) {
   // A run that ends with status 1 has stopped at the end of the input and
   // must leave the file as it was.
   struct Case {
@@ -145,7 +145,7 @@ TEST(Edit, KeyboardScriptsThroughTheProgram) {
   }
 }
 
-TEST(Edit, ExtraArgumentsOnlyTakeLoadingErrors) {
+TEST(EditProgram, ExtraArgumentsOnlyTakeLoadingErrors) {
   // With exactly five arguments, the fourth receives the errors of finding the
   // datastring and loading its questionnaire; any further words are ignored.
   const std::string cannot_open = "Can't open \"missing.txt\"...\n\n";
@@ -171,7 +171,7 @@ TEST(Edit, ExtraArgumentsOnlyTakeLoadingErrors) {
   }
 }
 
-TEST(Edit, ChangesOneAnswerAndKeepsThePrefixItWasFoundWith) {
+TEST(EditProgram, ChangesOneAnswerAndKeepsThePrefixItWasFoundWith) {
   ScratchDir dir;
   writeFixture(dir, "Hi,\nRegards, ... PD042!ABC and a signature\nBye\n");
   RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, "2\n3\nN\n");
@@ -187,7 +187,7 @@ TEST(Edit, ChangesOneAnswerAndKeepsThePrefixItWasFoundWith) {
   EXPECT_EQ(saved("... PD042!ADC"), dir.read("s.txt"));
 }
 
-TEST(Edit, SavedStringsKeepTheirTailAndFormat) {
+TEST(EditProgram, SavedStringsKeepTheirTailAndFormat) {
   struct Case {
     const char* name;
     std::string message;
@@ -210,7 +210,7 @@ TEST(Edit, SavedStringsKeepTheirTailAndFormat) {
   }
 }
 
-TEST(Edit, ShippedQuestionnairesInBothFormats) {
+TEST(EditProgram, ShippedQuestionnairesInBothFormats) {
   struct Case {
     const char* message;
     std::string input;
@@ -228,7 +228,7 @@ TEST(Edit, ShippedQuestionnairesInBothFormats) {
   }
 }
 
-TEST(Edit, LongListPausesAfterLines21And41) {
+TEST(EditProgram, LongListPausesAfterLines21And41) {
   std::string cfg = "/045/045/0135@\n";
   for (int q = 1; q <= 45; ++q) cfg += "Topic " + std::to_string(q) + "?\nYes\nNo\n@\n";
   const std::string message = "... PD045:" + std::string(45, 'A') + "\n";
@@ -294,7 +294,7 @@ TEST(Edit, FileThatCannotBeWrittenShowsTheStringOnTheConsole) {
   EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir));
 }
 
-TEST(Edit, FailedSaveLeavesTheOldFileAndNothingBeside) {
+TEST(EditProgram, FailedSaveLeavesTheOldFileAndNothingBeside) {
   // The longest name a folder entry may have: the file beside it, which
   // needs a few more characters, cannot be created.
   const std::string name = std::string(251, 'x') + ".txt";
@@ -311,7 +311,7 @@ TEST(Edit, FailedSaveLeavesTheOldFileAndNothingBeside) {
   EXPECT_EQ((std::vector<std::string>{"PD042.cfg", name}), names(dir));
 }
 
-TEST(Edit, LeftoverOfAnInterruptedSaveIsNeitherUsedNorTouched) {
+TEST(EditProgram, LeftoverOfAnInterruptedSaveIsNeitherUsedNorTouched) {
   ScratchDir dir;
   writeFixture(dir);
   dir.write("s.txt.pd0~", "half a fi");

@@ -32,7 +32,7 @@ std::string smokeScreen() {
 
 }  // namespace
 
-TEST(Make, WritesTheDatastringFile) {
+TEST(MakeProgram, WritesTheDatastringFile) {
   ScratchDir dir;
   dir.write("PD001.cfg", kAgeSmoke);
   RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "mystring.txt"}, "x\n7\n\n1\n0\n");
@@ -44,7 +44,7 @@ TEST(Make, WritesTheDatastringFile) {
   EXPECT_EQ("", r.err);
 }
 
-TEST(Make, ZeroQuestionsWriteThePrefixOnly) {
+TEST(MakeProgram, ZeroQuestionsWriteThePrefixOnly) {
   ScratchDir dir;
   dir.write("PD042.cfg", "/042/000/0000\r\n");
   RunResult r = runBinary(dir.root, {"make", "PD042.cfg", "out.txt"});
@@ -55,7 +55,7 @@ TEST(Make, ZeroQuestionsWriteThePrefixOnly) {
 
 // The file is there, emptied, before the first question, and keeps every
 // answer given before the input ran out.
-TEST(Make, InputEndingEarlyKeepsWhatWasWritten) {
+TEST(MakeProgram, InputEndingEarlyKeepsWhatWasWritten) {
   struct Case {
     std::string old_contents;  // empty: no file beforehand
     std::string input;
@@ -82,7 +82,7 @@ TEST(Make, InputEndingEarlyKeepsWhatWasWritten) {
   }
 }
 
-TEST(Make, QuestionWithoutAnswersRepeatsUntilTheInputEnds) {
+TEST(MakeProgram, QuestionWithoutAnswersRepeatsUntilTheInputEnds) {
   ScratchDir dir;
   dir.write("PD001.cfg", "/001/002/0004@\r\nFirst?\r\nYes\r\nNo\r\n@\r\nSecond?\r\n@\r\n");
   RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "out.txt"}, "0\n0\n\n1\n\n");
@@ -95,7 +95,7 @@ TEST(Make, QuestionWithoutAnswersRepeatsUntilTheInputEnds) {
   EXPECT_EQ(fileUpTo("... PD001:A"), dir.read("out.txt"));
 }
 
-TEST(Make, OutputFileThatCannotBeOpened) {
+TEST(MakeProgram, OutputFileThatCannotBeOpened) {
   for (std::string path : {"missing/out.txt", "folder"}) {
     ScratchDir dir;
     dir.write("PD001.cfg", kAgeSmoke);
@@ -109,7 +109,7 @@ TEST(Make, OutputFileThatCannotBeOpened) {
 }
 
 // A full disk must not pass for a saved datastring.
-TEST(Make, OutputFileThatCannotBeWritten) {
+TEST(MakeProgram, OutputFileThatCannotBeWritten) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   ScratchDir dir;
   dir.write("PD001.cfg", kAgeSmoke);
@@ -121,7 +121,7 @@ TEST(Make, OutputFileThatCannotBeWritten) {
 
 // 75 answers make a datastring line longer than 80 characters; READ must get
 // every one of them back.
-TEST(Make, SeventyFiveQuestionsRoundTripThroughRead) {
+TEST(MakeProgram, SeventyFiveQuestionsRoundTripThroughRead) {
   const int kQuestions = 75;
   std::string body, input, answers, report;
   int slots = 0;
@@ -152,7 +152,7 @@ TEST(Make, SeventyFiveQuestionsRoundTripThroughRead) {
   EXPECT_EQ(dos(banner() + report), dir.read("profile.txt"));
 }
 
-TEST(Make, ShippedQuestionnaire) {
+TEST(MakeProgram, ShippedQuestionnaire) {
   ScratchDir dir;
   RunResult r = runBinary(dir.root, {"MAKE", sourcePath("questionnaires/PD001.cfg"), "out.txt"},
                           "2\n0\n1\n3\n1\n0\n2\n0\n1\n3\n10\n3\n0\n1\n2\n4\n");

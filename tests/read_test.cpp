@@ -26,7 +26,7 @@ std::string sourceFile(const std::string& relative) {
 
 }  // namespace
 
-TEST(Read, Failures) {
+TEST(ReadProgram, Failures) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.file("q"));
   std::filesystem::create_directory(dir.file("afolder"));
@@ -89,7 +89,7 @@ TEST(Read, Failures) {
   }
 }
 
-TEST(Read, ShippedExamples) {
+TEST(ReadProgram, ShippedExamples) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.file("questionnaires"));
   for (const char* name : {"questionnaires/PD001.cfg", "questionnaires/PD100.cfg"})

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,14 +74,38 @@ std::string envOr(const char* name, const std::string& fallback) {
 
 }  // namespace
 
+namespace {
+
+// The Wine run picks the program tests by their suite's name, so a program
+// test in another suite would silently never meet the Windows build.
+bool inProgramSuite() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string_view suite = test ? test->test_suite_name() : "";
+  std::string_view ending = "Program";
+  return suite.size() >= ending.size() && suite.substr(suite.size() - ending.size()) == ending;
+}
+
+std::string programPath() {
+  return envOr("POLLDECK_TEST_BINARY", POLLDECK_BINARY);
+}
+
+}  // namespace
+
+bool testingWindowsBuild() {
+  std::string path = programPath();
+  return path.size() >= 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
 RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
                     const std::string& input) {
+  if (!inProgramSuite())
+    ADD_FAILURE() << "runBinary called from a suite whose name does not end in \"Program\"";
   ScratchDir io;
   io.write("stdin", input);
   std::string command = "cd " + quote(folder) + " && ";
   std::string runner = envOr("POLLDECK_TEST_RUNNER", "");
   if (!runner.empty()) command += runner + " ";
-  command += quote(envOr("POLLDECK_TEST_BINARY", POLLDECK_BINARY));
+  command += quote(programPath());
   for (const std::string& a : args) command += " " + quote(a);
   command += " <" + quote(io.file("stdin")) + " >" + quote(io.file("stdout")) + " 2>" +
              quote(io.file("stderr"));
@@ -104,7 +130,9 @@ std::string dos(std::string_view text) {
   return out;
 }
 
-std::string banner() { return PD_SIGN; }
+std::string banner() {
+  return PD_SIGN;
+}
 
 std::string usage(const std::string& message) {
   return "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
@@ -143,7 +171,9 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(root, ec);
 }
 
-std::string ScratchDir::path() const { return root + "/"; }
+std::string ScratchDir::path() const {
+  return root + "/";
+}
 
 void ScratchDir::write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(fs::path(root) / name, std::ios::binary | std::ios::trunc);
@@ -156,7 +186,9 @@ std::string ScratchDir::read(const std::string& name) const {
   return slurp(p);
 }
 
-bool ScratchDir::exists(const std::string& name) const { return fs::exists(fs::path(root) / name); }
+bool ScratchDir::exists(const std::string& name) const {
+  return fs::exists(fs::path(root) / name);
+}
 
 std::string sourcePath(const std::string& relative) {
   return std::string(POLLDECK_SOURCE_DIR) + "/" + relative;

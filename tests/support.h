@@ -37,8 +37,14 @@ struct CapturedConsole {
 // text comes back with LF newlines whatever the platform wrote.
 // POLLDECK_TEST_BINARY and POLLDECK_TEST_RUNNER (a program such as wine that
 // starts it) may name another build of the program.
+// Only tests in suites whose names end in "Program" may call it: those are the
+// tests that also run against the Windows build, and a call from any other
+// suite fails the test.
 RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
                     const std::string& input = "");
+
+// True when runBinary starts a Windows build of the program (polldeck.exe).
+bool testingWindowsBuild();
 
 // LF newlines turned into CR LF, as Polldeck writes its files.
 std::string dos(std::string_view text);
