@@ -70,6 +70,19 @@ bool readDosFile(const std::string& path, std::string& text) {
   return !in.failed();
 }
 
+bool readRawFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  if (path.empty() || isFolder(path)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<char> block(1 << 16);
+  while (std::size_t n = std::fread(block.data(), 1, block.size(), file))
+    bytes.append(block.data(), n);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed;
+}
+
 DosOutput::~DosOutput() { close(); }
 
 bool DosOutput::open(const std::string& path) {
