@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "checker/check.h"
 #include "command.h"
 #include "polldeck.h"
 
@@ -16,8 +17,13 @@
 
 namespace fs = std::filesystem;
 
-RunResult runInProcess(const std::vector<std::string>& args, const std::string& input) {
-  std::vector<const char*> argv{"polldeck"};
+namespace {
+
+// Runs one whole command line through entry with the console swapped for
+// strings.
+RunResult runEntry(int (*entry)(int, const char* const*), const char* name,
+                   const std::vector<std::string>& args, const std::string& input) {
+  std::vector<const char*> argv{name};
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::istringstream in(input);
   std::ostringstream out, err;
@@ -28,13 +34,23 @@ RunResult runInProcess(const std::vector<std::string>& args, const std::string& 
   con_out = &out;
   con_err = &err;
   RunResult result;
-  result.status = runPolldeck(static_cast<int>(argv.size()), argv.data());
+  result.status = entry(static_cast<int>(argv.size()), argv.data());
   con_in = saved_in;
   con_out = saved_out;
   con_err = saved_err;
   result.out = out.str();
   result.err = err.str();
   return result;
+}
+
+}  // namespace
+
+RunResult runInProcess(const std::vector<std::string>& args, const std::string& input) {
+  return runEntry(runPolldeck, "polldeck", args, input);
+}
+
+RunResult runCheckInProcess(const std::vector<std::string>& args) {
+  return runEntry(runCheck, "polldeck-check", args, "");
 }
 
 namespace {
@@ -67,16 +83,14 @@ std::string envOr(const char* name, const std::string& fallback) {
   return value && *value ? value : fallback;
 }
 
-}  // namespace
-
-RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
-                    const std::string& input) {
+RunResult runProgram(const std::string& binary, const std::string& folder,
+                     const std::vector<std::string>& args, const std::string& input) {
   ScratchDir io;
   io.write("stdin", input);
   std::string command = "cd " + quote(folder) + " && ";
   std::string runner = envOr("POLLDECK_TEST_RUNNER", "");
   if (!runner.empty()) command += runner + " ";
-  command += quote(envOr("POLLDECK_TEST_BINARY", POLLDECK_BINARY));
+  command += quote(binary);
   for (const std::string& a : args) command += " " + quote(a);
   command += " <" + quote(io.file("stdin")) + " >" + quote(io.file("stdout")) + " 2>" +
              quote(io.file("stderr"));
@@ -90,6 +104,17 @@ RunResult runBinary(const std::string& folder, const std::vector<std::string>& a
   result.out = withoutCR(io.read("stdout"));
   result.err = withoutCR(io.read("stderr"));
   return result;
+}
+
+}  // namespace
+
+RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
+                    const std::string& input) {
+  return runProgram(envOr("POLLDECK_TEST_BINARY", POLLDECK_BINARY), folder, args, input);
+}
+
+RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args) {
+  return runProgram(envOr("POLLDECK_TEST_CHECK_BINARY", POLLDECK_CHECK_BINARY), folder, args, "");
 }
 
 std::string dos(std::string_view text) {
