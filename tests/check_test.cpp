@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support.h"
 
 namespace {
@@ -122,7 +124,8 @@ TEST(Check, HeaderLayout) {
        dos("/001/002/0007\n@ What is your age?\nUnder 20\n20 or over\n@ Do you smoke?\nYes\nNo\n@"
            "\n"),
        {"1: the header line has no \"@\" after its counts to open the first question",
-        "2: question 1 (\"What is your age?\") has no answers; MAKE would ask it forever"}},
+        "2: question 1 (\"What is your age?\") has no answers; MAKE would ask it forever",
+        "6: from this line on, the text belongs to no question: Polldeck never shows it"}},
   });
 }
 
@@ -187,6 +190,9 @@ TEST(Check, QuestionsAndAnswerGroups) {
       {"no answers",
        dos("/001/002/0004@\nWhat is your age?\nUnder 20\n20 or over\n@\nDo you smoke?\n@\n"),
        {"6: question 2 (\"Do you smoke?\") has no answers; MAKE would ask it forever"}},
+      {"lines but no questions",
+       dos("/001/000/0001\nForgotten answer\n"),
+       {"2: from this line on, the text belongs to no question: Polldeck never shows it"}},
       {"64 answers",
        dos(withAnswers(64)),
        {"2: question 1 (\"Pick one\") has 64 answers, but only 63 can be read back: READ takes "
@@ -260,6 +266,24 @@ TEST(Check, HowTheFileWasWritten) {
         "7: a CR without LF: Polldeck drops it, so the text on both sides of it reads as one "
         "line"}},
   });
+}
+
+TEST(Check, AFileFullOfFaultsShowsTheFirstThousand) {
+  ScratchDir dir;
+  dir.write("PD001.cfg", dos("/001/001/1101@\nQ\n" + std::string(1100, '\n') + "@\n"));
+  RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
+  EXPECT_EQ(1, r.status);
+  std::string file = dir.file("PD001.cfg");
+  std::string first = file +
+                      ":2: question 1 (\"Q\") has 1100 answers, but only 63 can be read back: READ "
+                      "takes answer 64 or later for tampering\n" +
+                      file + ":3: answer 1 of question 1 is empty\n";
+  std::string last = file + ":1001: answer 999 of question 1 is empty\n" + file +
+                     ": 101 more findings not shown\n";
+  EXPECT_EQ(first, r.out.substr(0, first.size()));
+  ASSERT_GE(r.out.size(), last.size());
+  EXPECT_EQ(last, r.out.substr(r.out.size() - last.size()));
+  EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n'));
 }
 
 TEST(Check, ShippedQuestionnairesAreClean) {

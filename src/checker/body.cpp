@@ -174,6 +174,10 @@ Shape checkQuestions(const std::string& text, const LineMap& lines, Findings& fi
     checkAnswers(q, group, line, name, lines, shape, findings);
     group = nextAnswerGroup(group);
   }
+  if (group < umem.size())
+    findings.push_back({lines.lineOf(umem[group]),
+                        "from this line on, the text belongs to no question: Polldeck never "
+                        "shows it"});
   return shape;
 }
 

@@ -1,6 +1,5 @@
 #include "checker/check.h"
 
-#include <algorithm>
 #include <sstream>
 
 #include "checker/checks.h"
@@ -31,7 +30,6 @@ int loadAsPolldeck(const std::string& path) {
 }  // namespace
 
 bool checkQuestionnaire(const std::string& path, Findings& findings) {
-  findings.clear();
   std::string bytes;
   std::string text;
   if (!readRawFile(path, bytes) || !readDosFile(path, text)) return false;
@@ -44,7 +42,5 @@ bool checkQuestionnaire(const std::string& path, Findings& findings) {
   checkHeader(text, loaded, findings);
   checkFileName(path, text, findings);
   if (loaded) checkBody(text, lines, findings);
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return true;
 }

@@ -6,9 +6,8 @@
 
 #include "checker/findings.h"
 
-// Loads the questionnaire at path exactly as Polldeck does and fills findings
-// with every problem and note, in line order. False when the file cannot be
-// read (findings stay empty).
+// Loads the questionnaire at path exactly as Polldeck does and adds every
+// problem and note to findings. False when the file cannot be read.
 bool checkQuestionnaire(const std::string& path, Findings& findings);
 
 // Runs one polldeck-check command line (argv[0] is the program's name) and

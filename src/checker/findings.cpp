@@ -21,6 +21,28 @@ std::string shown(std::string_view text) {
   return quoted + "\"";
 }
 
+void Findings::push_back(Finding finding) {
+  if (!finding.note) ++problems;
+  finding.order = kept.size() + dropped;
+  kept.push_back(std::move(finding));
+  if (kept.size() == 2 * kKept) keepFirst(kKept);
+}
+
+const std::vector<Finding>& Findings::inLineOrder() {
+  keepFirst(kKept);
+  return kept;
+}
+
+void Findings::keepFirst(std::size_t count) {
+  std::sort(kept.begin(), kept.end(), [](const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.order < b.order;
+  });
+  if (kept.size() > count) {
+    dropped += kept.size() - count;
+    kept.resize(count);
+  }
+}
+
 std::string counted(std::size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
@@ -38,7 +60,7 @@ std::size_t LineMap::lineOf(std::size_t offset) const {
 
 std::string_view LineMap::lineText(std::size_t line) const {
   std::size_t start = startOf(line);
-  std::size_t end = text.find('\n', start);
-  if (end == std::string::npos) end = text.size();
+  std::size_t end = line < starts.size() ? starts[line] : text.size();
+  if (end > start && text[end - 1] == '\n') --end;
   return std::string_view(text).substr(start, end - start);
 }

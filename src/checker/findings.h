@@ -10,10 +10,28 @@
 struct Finding {
   std::size_t line = 0;  // in the author's file, counting from 1
   std::string text;
-  bool note = false;  // information only; does not count as a problem
+  bool note = false;      // information only; does not count as a problem
+  std::size_t order = 0;  // when it was found, for findings on the same line
 };
 
-using Findings = std::vector<Finding>;
+// The findings of one file. Only the first kKept in line order are kept, so
+// that a file made of nothing but faults cannot take all memory; the rest are
+// only counted.
+struct Findings {
+  static constexpr std::size_t kKept = 1000;
+
+  void push_back(Finding finding);
+  // The kept findings in line order; those of one line in the order found.
+  const std::vector<Finding>& inLineOrder();
+  // Problems found, kept or not (notes are not problems).
+  std::size_t problems = 0;
+  // Findings found but not kept.
+  std::size_t dropped = 0;
+
+ private:
+  void keepFirst(std::size_t count);
+  std::vector<Finding> kept;
+};
 
 // text in double quotes, control characters written as \xNN, and cut short
 // with "..." after 60 characters, so that any file can be quoted safely.

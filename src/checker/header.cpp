@@ -58,7 +58,7 @@ void checkHeader(const std::string& text, bool loaded, Findings& findings) {
         std::string("the file is empty; a questionnaire starts with a header such as ") + kExample);
     return;
   }
-  std::size_t before = findings.size();
+  std::size_t before = findings.problems;
   if (line.size() < kHeaderLength) {
     add(findings, "the header " + shown(line) +
                       " is too short: it needs 13 characters, such as \"/001/002/0006\", before "
@@ -69,7 +69,7 @@ void checkHeader(const std::string& text, bool loaded, Findings& findings) {
   checkSlash(line, 8, findings);
   checkCount(line, 5, 3, "question count", findings);
   checkCount(line, 9, 4, "answer line count", findings);
-  if (!loaded && findings.size() == before) add(findings, "Polldeck rejects this header");
+  if (!loaded && findings.problems == before) add(findings, "Polldeck rejects this header");
   std::string_view number = line.substr(1, 3);
   if (!isDigits(number))
     add(findings, "the questionnaire number in columns 2-4 must be three digits, not " +

@@ -1,5 +1,4 @@
 // The polldeck-check command line.
-#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -24,9 +23,11 @@ int usageError(const std::string& message) {
   return kTrouble;
 }
 
-void report(const std::string& path, const Findings& findings) {
-  for (const Finding& f : findings)
+void report(const std::string& path, Findings& findings) {
+  for (const Finding& f : findings.inLineOrder())
     *con_out << path << ':' << f.line << ": " << (f.note ? "note: " : "") << f.text << '\n';
+  if (findings.dropped > 0)
+    *con_out << path << ": " << findings.dropped << " more findings not shown\n";
 }
 
 }  // namespace
@@ -59,9 +60,7 @@ int runCheck(int argc, const char* const* argv) {
       status = kTrouble;
       continue;
     }
-    bool problems =
-        std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return !f.note; });
-    if (problems && status == kClean) status = kProblems;
+    if (findings.problems > 0 && status == kClean) status = kProblems;
     if (!quiet) report(path, findings);
   }
   con_out->flush();
