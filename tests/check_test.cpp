@@ -68,6 +68,8 @@ void expectReports(const std::vector<Case>& cases) {
 }  // namespace
 
 TEST(Check, SoundQuestionnairesAreClean) {
+  std::string crcrlf;
+  for (char c : std::string(kSound)) crcrlf += c == '\n' ? "\r\r\n" : std::string(1, c);
   expectReports({
       {"CR LF", dos(kSound), {}, 0},
       {"LF only throughout", kSound, {}, 0},
@@ -80,6 +82,7 @@ TEST(Check, SoundQuestionnairesAreClean) {
       {"Ctrl-Z at the end", dos(kSound) + "\x1a", {}, 0},
       {"Ctrl-Z and a line end at the end", dos(kSound) + "\x1a\r\n\x1a", {}, 0},
       {"63 answers", dos(withAnswers(63)), {}, 0},
+      {"CR CR LF line ends", crcrlf, {}, 0},
       {"no questions", dos("/001/000/0000@\n"), {}, 0},
       {"the number 100", dos(planted("/001/", "/100/")), {}, 0, "PD100.cfg"},
   });

@@ -1,5 +1,6 @@
 // How the file was written, byte by byte: things Polldeck's reading quietly
 // drops or stops at.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -43,14 +44,16 @@ void checkBytes(const std::string& bytes, Findings& findings) {
       ++line;
       line_start = i + 1;
       cr_told = nul_told = false;
-    } else if (c == '\r' && !cr_told) {
-      std::size_t next = bytes.find_first_not_of('\r', i);
-      if (next < end && bytes[next] != '\n') {
+    } else if (c == '\r') {
+      // A run of CRs counts as one; it is harmless when an LF ends it.
+      std::size_t next = std::min(bytes.find_first_not_of('\r', i), end);
+      if (next < end && bytes[next] != '\n' && !cr_told) {
         findings.push_back({line,
                             "a CR without LF: Polldeck drops it, so the text on both sides of it "
                             "reads as one line"});
         cr_told = true;
       }
+      i = next - 1;
     } else if (c == '\0' && !nul_told) {
       std::string before = withoutCR(std::string_view(bytes).substr(line_start, i - line_start));
       findings.push_back(
