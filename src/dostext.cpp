@@ -61,15 +61,6 @@ void DosInput::close() {
   file = nullptr;
 }
 
-bool readDosFile(const std::string& path, std::string& text) {
-  text.clear();
-  DosInput in;
-  if (!in.open(path)) return false;
-  std::vector<char> block(1 << 16);
-  while (std::size_t n = in.read(block.data(), block.size())) text.append(block.data(), n);
-  return !in.failed();
-}
-
 bool readRawFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   if (path.empty() || isFolder(path)) return false;
@@ -81,6 +72,15 @@ bool readRawFile(const std::string& path, std::string& bytes) {
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
   return !failed;
+}
+
+bool readDosFile(const std::string& path, std::string& text) {
+  text.clear();
+  DosInput in;
+  if (!in.open(path)) return false;
+  std::vector<char> block(1 << 16);
+  while (std::size_t n = in.read(block.data(), block.size())) text.append(block.data(), n);
+  return !in.failed();
 }
 
 DosOutput::~DosOutput() { close(); }

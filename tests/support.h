@@ -16,20 +16,12 @@ struct RunResult {
 // with input as the keyboard.
 RunResult runInProcess(const std::vector<std::string>& args, const std::string& input = "");
 
-// Runs one polldeck-check command line (without the program's name) through
-// runCheck.
-RunResult runCheckInProcess(const std::vector<std::string>& args);
-
 // Runs the built program in folder with input as its standard input. Console
 // text comes back with LF newlines whatever the platform wrote.
 // POLLDECK_TEST_BINARY and POLLDECK_TEST_RUNNER (a program such as wine that
 // starts it) may name another build of the program.
 RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
                     const std::string& input = "");
-
-// Runs the built polldeck-check in folder, like runBinary;
-// POLLDECK_TEST_CHECK_BINARY may name another build.
-RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args);
 
 // LF newlines turned into CR LF, as Polldeck writes its files.
 std::string dos(std::string_view text);
@@ -58,3 +50,11 @@ struct ScratchDir {
 
 // A path inside the source tree, such as "questionnaires/PD001.cfg".
 std::string sourcePath(const std::string& relative);
+
+// Runs one polldeck-check command line (without the program's name) through
+// runCheck.
+RunResult runCheckInProcess(const std::vector<std::string>& args);
+
+// Runs the built polldeck-check in folder, like runBinary;
+// POLLDECK_TEST_CHECK_BINARY may name another build.
+RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args);

@@ -1,6 +1,5 @@
 // The header line and the file name: what MAKE, READ and EDIT need to find
 // and load the questionnaire at all.
-#include <filesystem>
 #include <string_view>
 
 #include "checker/checks.h"
@@ -28,6 +27,16 @@ std::string headerNumber(const std::string& text) {
   std::string_view line = firstLine(text);
   if (line.size() < 4 || !isDigits(line.substr(1, 3))) return "";
   return std::string(line.substr(1, 3));
+}
+
+// The file's own name, the part of path after its folders.
+std::string fileName(const std::string& path) {
+#ifdef _WIN32
+  std::size_t at = path.find_last_of("/\\:");
+#else
+  std::size_t at = path.rfind('/');
+#endif
+  return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 void add(Findings& findings, std::string text) {
@@ -80,7 +89,7 @@ void checkHeader(const std::string& text, bool loaded, Findings& findings) {
 }
 
 void checkFileName(const std::string& path, const std::string& text, Findings& findings) {
-  std::string name = std::filesystem::path(path).filename().string();
+  std::string name = fileName(path);
   std::string number = headerNumber(text);
   bool sound = name.size() == 9 && name.compare(0, 2, "PD") == 0 &&
                isDigits(std::string_view(name).substr(2, 3)) && name.compare(5, 4, ".cfg") == 0;
