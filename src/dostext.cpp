@@ -89,6 +89,19 @@ void DosInput::close() {
   file = nullptr;
 }
 
+bool readRawFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  if (path.empty() || isFolder(path)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<char> block(1 << 16);
+  while (std::size_t n = std::fread(block.data(), 1, block.size(), file))
+    bytes.append(block.data(), n);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed;
+}
+
 bool readDosFile(const std::string& path, std::string& text) {
   text.clear();
   DosInput in;

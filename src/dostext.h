@@ -31,6 +31,10 @@ struct DosInput {
 // Reads a whole DOS text file into text. False when it cannot be opened or read.
 bool readDosFile(const std::string& path, std::string& text);
 
+// Reads a file's bytes exactly as stored, CRs and Ctrl-Z included, for a look
+// at how it was written. False when it cannot be opened or read.
+bool readRawFile(const std::string& path, std::string& bytes);
+
 // Writes a DOS text file.
 struct DosOutput {
   DosOutput() = default;

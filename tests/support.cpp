@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "checker/check.h"
 #include "command.h"
 #include "polldeck.h"
 
@@ -37,6 +38,17 @@ RunResult runInProcess(const std::vector<std::string>& args, const std::string& 
   CapturedConsole console(input);
   RunResult result;
   result.status = runPolldeck(static_cast<int>(argv.size()), argv.data());
+  result.out = console.out.str();
+  result.err = console.err.str();
+  return result;
+}
+
+RunResult runCheckInProcess(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"polldeck-check"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  CapturedConsole console;
+  RunResult result;
+  result.status = runCheck(static_cast<int>(argv.size()), argv.data());
   result.out = console.out.str();
   result.err = console.err.str();
   return result;
@@ -96,16 +108,16 @@ bool testingWindowsBuild() {
   return path.size() >= 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
 }
 
-RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
-                    const std::string& input) {
-  if (!inProgramSuite())
-    ADD_FAILURE() << "runBinary called from a suite whose name does not end in \"Program\"";
+namespace {
+
+RunResult runProgram(const std::string& binary, const std::string& folder,
+                     const std::vector<std::string>& args, const std::string& input) {
   ScratchDir io;
   io.write("stdin", input);
   std::string command = "cd " + quote(folder) + " && ";
   std::string runner = envOr("POLLDECK_TEST_RUNNER", "");
   if (!runner.empty()) command += runner + " ";
-  command += quote(programPath());
+  command += quote(binary);
   for (const std::string& a : args) command += " " + quote(a);
   command += " <" + quote(io.file("stdin")) + " >" + quote(io.file("stdout")) + " 2>" +
              quote(io.file("stderr"));
@@ -119,6 +131,19 @@ RunResult runBinary(const std::string& folder, const std::vector<std::string>& a
   result.out = withoutCR(io.read("stdout"));
   result.err = withoutCR(io.read("stderr"));
   return result;
+}
+
+}  // namespace
+
+RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
+                    const std::string& input) {
+  if (!inProgramSuite())
+    ADD_FAILURE() << "runBinary called from a suite whose name does not end in \"Program\"";
+  return runProgram(programPath(), folder, args, input);
+}
+
+RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args) {
+  return runProgram(envOr("POLLDECK_TEST_CHECK_BINARY", POLLDECK_CHECK_BINARY), folder, args, "");
 }
 
 std::string dos(std::string_view text) {

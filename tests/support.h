@@ -81,3 +81,11 @@ struct ScratchDir {
 
 // A path inside the source tree, such as "questionnaires/PD001.cfg".
 std::string sourcePath(const std::string& relative);
+
+// Runs one polldeck-check command line (without the program's name) through
+// runCheck.
+RunResult runCheckInProcess(const std::vector<std::string>& args);
+
+// Runs the built polldeck-check in folder, like runBinary;
+// POLLDECK_TEST_CHECK_BINARY may name another build.
+RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args);

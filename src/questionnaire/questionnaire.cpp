@@ -41,31 +41,26 @@ bool headerIsSound(const std::string& text) {
   return text[4] == '/' && text[8] == '/' && isDigits(text, 5, 3) && isDigits(text, 9, 4);
 }
 
-// Writes terminators into filebuffer and fills the two indexes. An '@' opens
-// a question: the character after it is dropped and the text starts two
-// places on. Every newline ends a line, and the next line enters the line
-// index, unless it was that dropped character.
-void indexText(std::size_t length) {
-  char* text = &filebuffer[0];
-  std::size_t questions = static_cast<std::size_t>(QUESTIONS);
-  std::size_t slots = static_cast<std::size_t>(ANSWERS);
-  qmem.reserve(questions);
-  umem.reserve(slots);
+}  // namespace
+
+void indexQuestionnaire(std::string& text, std::size_t length, std::size_t questions,
+                        std::size_t slots, std::vector<std::size_t>& question_index,
+                        std::vector<std::size_t>& line_index) {
+  question_index.clear();
+  line_index.clear();
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] == '@') {
       if (i + 1 < length) text[i + 1] = '\0';
-      if (qmem.size() < questions) qmem.push_back(i + 2);
+      if (question_index.size() < questions) question_index.push_back(i + 2);
       i += 2;
       if (i >= length) break;
     }
     if (text[i] == '\n') {
       text[i] = '\0';
-      if (umem.size() < slots) umem.push_back(i + 1);
+      if (line_index.size() < slots) line_index.push_back(i + 1);
     }
   }
 }
-
-}  // namespace
 
 void readCFG(const std::string& path) {
   ANSWERS = 0;
@@ -86,7 +81,10 @@ void readCFG(const std::string& path) {
     std::size_t length = text.size();
     filebuffer = std::move(text);
     filebuffer.push_back('\0');
-    indexText(length);
+    qmem.reserve(static_cast<std::size_t>(QUESTIONS));
+    umem.reserve(static_cast<std::size_t>(ANSWERS));
+    indexQuestionnaire(filebuffer, length, static_cast<std::size_t>(QUESTIONS),
+                       static_cast<std::size_t>(ANSWERS), qmem, umem);
   } catch (const std::bad_alloc&) {
     std::error_code ec;
     auto needed = std::filesystem::file_size(path, ec);

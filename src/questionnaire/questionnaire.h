@@ -3,12 +3,23 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Loads the questionnaire at path into filebuffer, qmem and umem, sets
 // QUESTIONS and ANSWERS, and builds PREFIX from the header's number when PREFIX
 // is empty. Returns only on success: an unreadable file ends the run with
 // status 1, a malformed header with status 20.
 void readCFG(const std::string& path);
+
+// The scan readCFG runs over a questionnaire's text: writes terminators into
+// the first length characters of text and lists where question texts and
+// line-index entries start, at most questions and slots of each. An '@' opens
+// a question: the character after it is dropped and the text starts two places
+// on. Every newline ends a line, and the next line enters the line index,
+// unless that newline was the dropped character.
+void indexQuestionnaire(std::string& text, std::size_t length, std::size_t questions,
+                        std::size_t slots, std::vector<std::size_t>& question_index,
+                        std::vector<std::size_t>& line_index);
 
 // Question q's text; empty for a question the index never reached.
 const char* questionText(int q);

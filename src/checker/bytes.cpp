@@ -1,0 +1,71 @@
+// How the file was written, byte by byte: things Polldeck's reading quietly
+// drops or stops at.
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "checker/checks.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// True when nothing but line ends and further Ctrl-Z follow; an editor may
+// leave those after the end mark.
+bool onlyEndMarks(std::string_view rest) {
+  return rest.find_first_not_of("\r\n\x1a") == std::string_view::npos;
+}
+
+std::string withoutCR(std::string_view text) {
+  std::string plain;
+  for (char c : text)
+    if (c != '\r') plain += c;
+  return plain;
+}
+
+}  // namespace
+
+void checkBytes(const std::string& bytes, Findings& findings) {
+  std::size_t end = bytes.find(kCtrlZ);
+  if (end == std::string::npos) end = bytes.size();
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  bool cr_told = false;
+  bool nul_told = false;
+  std::size_t crlf = 0;
+  std::vector<std::size_t> lf_only;
+  for (std::size_t i = 0; i < end; ++i) {
+    char c = bytes[i];
+    if (c == '\n') {
+      if (i > 0 && bytes[i - 1] == '\r')
+        ++crlf;
+      else
+        lf_only.push_back(line);
+      ++line;
+      line_start = i + 1;
+      cr_told = nul_told = false;
+    } else if (c == '\r') {
+      // A run of CRs counts as one; it is harmless when an LF ends it.
+      std::size_t next = std::min(bytes.find_first_not_of('\r', i), end);
+      if (next < end && bytes[next] != '\n' && !cr_told) {
+        findings.push_back({line,
+                            "a CR without LF: Polldeck drops it, so the text on both sides of it "
+                            "reads as one line"});
+        cr_told = true;
+      }
+      i = next - 1;
+    } else if (c == '\0' && !nul_told) {
+      std::string before = withoutCR(std::string_view(bytes).substr(line_start, i - line_start));
+      findings.push_back(
+          {line, "a NUL byte cuts this line short: Polldeck reads only " + shown(before)});
+      nul_told = true;
+    }
+  }
+  if (crlf > 0 && crlf >= lf_only.size())
+    for (std::size_t at : lf_only)
+      findings.push_back(
+          {at, "this line ends in LF only, where the rest of the file uses CR LF", true});
+  if (end < bytes.size() && !onlyEndMarks(std::string_view(bytes).substr(end + 1)))
+    findings.push_back({line, "a Ctrl-Z ends the text here: Polldeck ignores the " +
+                                  counted(bytes.size() - end - 1, "byte") + " after it"});
+}

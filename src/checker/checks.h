@@ -1,0 +1,24 @@
+// The questionnaire checker's separate looks at one file. Each appends what it
+// finds; check.cpp runs them and puts the findings in line order.
+#pragma once
+
+#include <string>
+
+#include "checker/findings.h"
+
+// The file's bytes as stored: a Ctrl-Z with text after it, CRs without LF, NUL
+// bytes, and LF-only line ends in a file written with CR LF (notes).
+void checkBytes(const std::string& bytes, Findings& findings);
+
+// The header line of text (the file as Polldeck reads it). loaded tells
+// whether Polldeck accepted it.
+void checkHeader(const std::string& text, bool loaded, Findings& findings);
+
+// The file name: PD<three digits>.cfg, with the header's number.
+void checkFileName(const std::string& path, const std::string& text, Findings& findings);
+
+// The body of a questionnaire that readCFG has just loaded from text: header
+// counts against what the body holds, stray '@', and every question's text
+// and answers. Leaves the loaded state indexed with the counts that would be
+// right.
+void checkBody(const std::string& text, const LineMap& lines, Findings& findings);

@@ -1,0 +1,105 @@
+// The header line and the file name: what MAKE, READ and EDIT need to find
+// and load the questionnaire at all.
+#include <string_view>
+
+#include "checker/checks.h"
+#include "format.h"
+
+namespace {
+
+// A sound header: "/001/002/0006", one free character, the questionnaire
+// number, '/', the question count, '/', the answer line count.
+constexpr std::size_t kHeaderLength = 13;
+constexpr const char* kExample = "\"/001/002/0006@\"";
+
+bool isDigits(std::string_view text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return !text.empty();
+}
+
+std::string_view firstLine(const std::string& text) {
+  return std::string_view(text).substr(0, text.find('\n'));
+}
+
+// The questionnaire number from the header, or "" when it is not three digits.
+std::string headerNumber(const std::string& text) {
+  std::string_view line = firstLine(text);
+  if (line.size() < 4 || !isDigits(line.substr(1, 3))) return "";
+  return std::string(line.substr(1, 3));
+}
+
+// The file's own name, the part of path after its folders.
+std::string fileName(const std::string& path) {
+#ifdef _WIN32
+  std::size_t at = path.find_last_of("/\\:");
+#else
+  std::size_t at = path.rfind('/');
+#endif
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+void add(Findings& findings, std::string text) {
+  findings.push_back({1, std::move(text)});
+}
+
+void checkSlash(std::string_view line, std::size_t at, Findings& findings) {
+  if (line[at] != '/')
+    add(findings, format("column %d of the header must be \"/\", not %s", static_cast<int>(at + 1),
+                         shown(line.substr(at, 1)).c_str()));
+}
+
+void checkCount(std::string_view line, std::size_t at, std::size_t digits, const char* what,
+                Findings& findings) {
+  std::string_view count = line.substr(at, digits);
+  if (!isDigits(count))
+    add(findings, format("the %s in columns %d-%d must be %s digits, not %s", what,
+                         static_cast<int>(at + 1), static_cast<int>(at + digits),
+                         digits == 3 ? "three" : "four", shown(count).c_str()));
+}
+
+}  // namespace
+
+void checkHeader(const std::string& text, bool loaded, Findings& findings) {
+  std::string_view line = firstLine(text);
+  if (text.empty()) {
+    add(findings,
+        std::string("the file is empty; a questionnaire starts with a header such as ") + kExample);
+    return;
+  }
+  std::size_t before = findings.problems;
+  if (line.size() < kHeaderLength) {
+    add(findings, "the header " + shown(line) +
+                      " is too short: it needs 13 characters, such as \"/001/002/0006\", before "
+                      "the first question's \"@\"");
+    return;
+  }
+  checkSlash(line, 4, findings);
+  checkSlash(line, 8, findings);
+  checkCount(line, 5, 3, "question count", findings);
+  checkCount(line, 9, 4, "answer line count", findings);
+  if (!loaded && findings.problems == before) add(findings, "Polldeck rejects this header");
+  std::string_view number = line.substr(1, 3);
+  if (!isDigits(number))
+    add(findings, "the questionnaire number in columns 2-4 must be three digits, not " +
+                      shown(number) + ": READ finds no datastring made with it");
+  else if (number == "000")
+    add(findings,
+        "the questionnaire number 000 cannot be used: READ takes \"... PD000\" for no datastring");
+}
+
+void checkFileName(const std::string& path, const std::string& text, Findings& findings) {
+  std::string name = fileName(path);
+  std::string number = headerNumber(text);
+  bool sound = name.size() == 9 && name.compare(0, 2, "PD") == 0 &&
+               isDigits(std::string_view(name).substr(2, 3)) && name.compare(5, 4, ".cfg") == 0;
+  if (!sound) {
+    std::string advice = number.empty() ? "" : ": this one should be PD" + number + ".cfg";
+    add(findings, "the file name " + shown(name) +
+                      " is not of the form PD<three digits>.cfg that READ looks for" + advice);
+  } else if (!number.empty() && name.compare(2, 3, number) != 0) {
+    add(findings, "the file name " + shown(name) + " disagrees with the header's number " + number +
+                      ": MAKE writes \"... PD" + number +
+                      ":\" strings, and READ reads them with PD" + number + ".cfg");
+  }
+}

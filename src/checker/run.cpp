@@ -1,0 +1,73 @@
+// The polldeck-check command line.
+#include <ostream>
+#include <vector>
+
+#include "checker/check.h"
+#include "format.h"
+#include "polldeck.h"
+
+namespace {
+
+constexpr int kClean = 0;
+constexpr int kProblems = 1;
+constexpr int kTrouble = 2;
+
+const char* const kUsage =
+    "Usage: polldeck-check [--quiet] <CFGfile>...\n"
+    "Checks Polldeck questionnaires and reports each problem as file:line: problem.\n"
+    "Exit status: 0 clean (notes allowed), 1 problems found, 2 usage error or unreadable file.\n"
+    "--quiet prints no report, only sets the exit status.\n";
+
+int usageError(const std::string& message) {
+  *con_err << "polldeck-check: " << message << '\n' << kUsage;
+  return kTrouble;
+}
+
+void report(const std::string& path, Findings& findings) {
+  for (const Finding& f : findings.inLineOrder())
+    *con_out << path << ':' << f.line << ": " << (f.note ? "note: " : "") << f.text << '\n';
+  if (findings.dropped > 0)
+    *con_out << path << ": " << findings.dropped << " more findings not shown\n";
+}
+
+}  // namespace
+
+int runCheck(int argc, const char* const* argv) {
+  bool quiet = false;
+  bool options = true;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--quiet") {
+      quiet = true;
+    } else if (options && arg == "--help") {
+      *con_out << kUsage << std::flush;
+      return kClean;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.empty()) return usageError("no questionnaire named");
+  int status = kClean;
+  for (const std::string& path : paths) {
+    Findings findings;
+    if (!checkQuestionnaire(path, findings)) {
+      *con_err << format("polldeck-check: can't read \"%s\"\n", path.c_str());
+      status = kTrouble;
+      continue;
+    }
+    if (findings.problems > 0 && status == kClean) status = kProblems;
+    if (!quiet) report(path, findings);
+  }
+  con_out->flush();
+  if (!*con_out) {
+    *con_err << "polldeck-check: can't write the report\n";
+    status = kTrouble;
+  }
+  con_err->flush();
+  return status;
+}
