@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "datastring/locator.h"
+#include "datastring/scanner.h"
 #include "support.h"
 
 namespace {
@@ -122,7 +123,35 @@ void expectSame(const Expected& want, const MessageScan& got, const std::string&
   EXPECT_EQ(want.text100, got.text100) << testing::PrintToString(bytes);
 }
 
+// The message cut into blocks of random sizes up to most, and each block with
+// a CR cleaned in pieces of random sizes, so that markers straddle both.
+MessageScan scanInBlocks(const std::string& bytes, std::mt19937& rng, std::size_t most) {
+  MarkerScanner scanner;
+  scanner.clean_block = 1 + rng() % 40;
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    std::size_t n = 1 + rng() % most;
+    if (!scanner.feed(rest.substr(0, n))) break;
+    rest.remove_prefix(std::min(n, rest.size()));
+  }
+  MessageScan scan;
+  scanner.finish(scan);
+  scan.opened = true;
+  return scan;
+}
+
 }  // namespace
+
+TEST(LocatorDiff, RandomMessagesInRandomBlocks) {
+  std::mt19937 rng(19950805);
+  for (int i = 0; i < 3000; ++i) {
+    std::string bytes = randomMessage(rng);
+    Expected want = model(bytes);
+    for (std::size_t most : {1, 3, 20, 100, 5000})
+      expectSame(want, scanInBlocks(bytes, rng, most), bytes);
+    if (testing::Test::HasFailure()) return;
+  }
+}
 
 TEST(LocatorDiff, RandomMessagesFromFiles) {
   std::mt19937 rng(20240314);
