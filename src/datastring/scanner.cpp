@@ -16,9 +16,11 @@ namespace {
 // string a questionnaire can hold, and bounded however long the line is.
 constexpr std::size_t kKeep = 4096;
 
-// Every marker with its digits fits in this many characters, so a place where
-// one may start is decided once this many characters from it are known.
+// Every marker with its digits fits in this many characters. A place where one
+// may start is decided once kNeed characters from it are known: one more, to
+// see whether a CR among them stands right before a newline.
 constexpr std::size_t kReach = std::max(kMarker.size() + 3, kMarker100.size());
+constexpr std::size_t kNeed = kReach + 1;
 
 // Both markers start with "... P", then 'D' or 'o'. The quick test for a place
 // where one may start looks at three of those characters: the first, the fifth
@@ -30,18 +32,34 @@ constexpr char kSixth = kMarker[5];
 constexpr char kSixth100 = kMarker100[5];
 constexpr std::size_t kLook = 5;
 
+// Whether the text reads differently from s[at] on once CRs are dropped and a
+// Ctrl-Z ends it: at a Ctrl-Z, and at a CR that does not stand right before a
+// newline (or whose next character is not known, at the end). A CR before a
+// newline changes nothing for the search, since no marker spans a newline, so
+// text with DOS line ends is searched as it stands; only the remembered text
+// leaves that CR out.
+inline bool changes(char c, char next) {
+  return c == kCtrlZ || (c == kCarriageReturn && next != '\n');
+}
+
+// Where the first change of s[at, len) stands, or len.
+std::size_t firstChange(const char* s, std::size_t at, std::size_t len) {
+  for (; at < len; ++at)
+    if (changes(s[at], at + 1 < len ? s[at + 1] : kCtrlZ)) return at;
+  return len;
+}
+
 // A place worth a closer look: where a marker may start, where a newline ends
-// a line (only while lines matters), or kLook characters before a CR or
-// Ctrl-Z, since the text from there on reads differently once CRs are dropped.
+// a line (only while lines matters), or kLook characters before a change.
 template <bool kLines>
 inline bool isEvent(const char* s, std::size_t at) {
   char last = s[at + kLook];
   return (s[at] == kFirst && s[at + 4] == kFifth && (last == kSixth || last == kSixth100)) ||
-         isDosControl(last) || (kLines && s[at] == '\n');
+         changes(last, s[at + kLook + 1]) || (kLines && s[at] == '\n');
 }
 
 // The first event at or after at and before limit, or limit. Characters up to
-// len may be read, and len is at least limit + kLook.
+// len may be read, and len is at least limit + kLook + 1.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 // The same test on 64 places at a time, in vectors of the compiler's own; the
 // widest ones the processor offers are chosen when the program starts.
@@ -62,12 +80,13 @@ __attribute__((target("avx2"))) inline std::uint32_t bitsOf(const Marks32& m) {
 // which instructions the caller was built for.
 template <bool kLines, typename Bytes, typename Marks>
 inline __attribute__((always_inline)) void markEvents(const char* s, Marks& m) {
-  Bytes first, fifth, last;
+  Bytes first, fifth, last, next;
   std::memcpy(&first, s, sizeof first);
   std::memcpy(&fifth, s + 4, sizeof fifth);
   std::memcpy(&last, s + kLook, sizeof last);
+  std::memcpy(&next, s + kLook + 1, sizeof next);
   m = ((first == kFirst) & (fifth == kFifth) & ((last == kSixth) | (last == kSixth100))) |
-      (last == kCarriageReturn) | (last == kCtrlZ);
+      ((last == kCarriageReturn) & (next != '\n')) | (last == kCtrlZ);
   if (kLines) m |= first == '\n';
 }
 
@@ -76,7 +95,7 @@ inline __attribute__((always_inline)) std::size_t findEventIn(const char* s, std
                                                               std::size_t limit, std::size_t len) {
   constexpr std::size_t kStep = 64;
   constexpr std::size_t kWidth = sizeof(Bytes);
-  for (; at < limit && at + kStep + kLook <= len; at += kStep) {
+  for (; at < limit && at + kStep + kLook + 1 <= len; at += kStep) {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < kStep; i += kWidth) {
       Marks m;
@@ -116,22 +135,16 @@ std::size_t findEvent(const char* s, std::size_t at, std::size_t limit, std::siz
 }
 #endif
 
-// Where the first CR or Ctrl-Z of s[at, len) stands, or len.
-std::size_t firstControl(const char* s, std::size_t at, std::size_t len) {
-  while (at < len && !isDosControl(s[at])) ++at;
-  return at;
-}
-
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Whether the marker and its digits start at s: 1 yes, 0 no, -1 when a CR or
-// Ctrl-Z stands in the way, so that only the text after it can tell.
+// Whether the marker and its digits start at s: 1 yes, 0 no, -1 when a change
+// stands in the way, so that only the text after it can tell.
 int matches(const char* s, const MarkerScanner::Format& f) {
   for (std::size_t i = 0; i < f.marker.size() + f.digits; ++i) {
     bool fits = i < f.marker.size() ? s[i] == f.marker[i] : isDigit(s[i]);
-    if (!fits) return isDosControl(s[i]) ? -1 : 0;
+    if (!fits) return changes(s[i], s[i + 1]) ? -1 : 0;
   }
   return 1;
 }
@@ -161,7 +174,7 @@ bool MarkerScanner::feed(std::string_view stored) {
 void MarkerScanner::finish(MessageScan& scan) {
   // The end of the text decides the places in the tail: nothing follows them.
   joint.assign(tail);
-  joint.append(kReach, '\0');
+  joint.append(kNeed, '\0');
   search(joint.data(), 0, tail.size(), joint.size());
   tail.clear();
   for (Format& f : formats) f.line_open = f.growing = false;
@@ -171,40 +184,39 @@ void MarkerScanner::finish(MessageScan& scan) {
   scan.text100 = std::move(formats[1].text);
 }
 
-// Searches text[0, n) after the tail. Returns how much of it was text as it
-// stands: up to its first CR or Ctrl-Z, or all of it. What is left undecided
-// at its end becomes the new tail.
+// Searches text[0, n) after the tail. Returns how much of it can be searched
+// as it stands: up to its first change, or all of it. What is left undecided at
+// its end becomes the new tail.
 std::size_t MarkerScanner::take(const char* text, std::size_t n) {
   if (!tail.empty()) {
     std::size_t old = tail.size();
     joint.assign(tail);
-    joint.append(text, std::min(n, 2 * kReach));
-    std::size_t limit = joint.size() < kReach ? 0 : std::min(old, joint.size() - kReach + 1);
+    joint.append(text, std::min(n, 2 * kNeed));
+    std::size_t limit = joint.size() < kNeed ? 0 : std::min(old, joint.size() - kNeed + 1);
     std::size_t done = search(joint.data(), 0, limit, joint.size());
     if (done < old) {
-      std::size_t end = firstControl(joint.data(), done, joint.size());
+      std::size_t end = firstChange(joint.data(), done, joint.size());
       tail.assign(joint, done, end - done);
       return end - old;
     }
     tail.clear();
   }
-  std::size_t limit = n < kReach ? 0 : n - kReach + 1;
+  std::size_t limit = n < kNeed ? 0 : n - kNeed + 1;
   std::size_t done = search(text, 0, limit, n);
-  std::size_t end = firstControl(text, done, n);
+  std::size_t end = firstChange(text, done, n);
   tail.assign(text + done, end - done);
   return end;
 }
 
 // Decides the places [from, limit) of s, where s[0, len) may be read and len is
-// at least limit + kReach - 1. Returns limit, or the first place that only the
-// text after a CR or Ctrl-Z close by can decide.
+// at least limit + kNeed - 1. Returns limit, or the first place that only the
+// text after a change close by can decide.
 std::size_t MarkerScanner::search(const char* s, std::size_t from, std::size_t limit,
                                   std::size_t len) {
   if (from >= limit) return from;
-  // A CR or Ctrl-Z further on marks the place kLook before it as an event; one
+  // A change further on marks the place kLook before it as an event; one
   // nearer than that is seen here.
-  for (std::size_t i = from; i < from + kLook; ++i)
-    if (isDosControl(s[i])) return from;
+  if (firstChange(s, from, from + kLook + 1) < from + kLook) return from;
   for (Format& f : formats) f.grow_from = from;
   std::size_t at = from;
   while (at < limit) {
@@ -212,7 +224,7 @@ std::size_t MarkerScanner::search(const char* s, std::size_t from, std::size_t l
     std::size_t event = findEvent(s, at, limit, len, lines);
     at = event;
     if (event == limit) break;
-    if (firstControl(s, event, event + kLook + 1) <= event + kLook) break;
+    if (firstChange(s, event, event + kLook + 2) <= event + kLook) break;
     if (s[event] == '\n') {
       endLines(s, event);
     } else {
@@ -246,6 +258,8 @@ void MarkerScanner::endLines(const char* s, std::size_t at) {
   for (Format& f : formats) {
     if (!f.line_open) continue;
     grow(f, s, at);
+    // The CR of a DOS line end, the only one text searched as it stands holds.
+    if (!f.text.empty() && f.text.back() == kCarriageReturn) f.text.pop_back();
     f.line_open = f.growing = false;
   }
 }
