@@ -224,7 +224,9 @@ std::size_t MarkerScanner::search(const char* s, std::size_t from, std::size_t l
     std::size_t event = findEvent(s, at, limit, len, lines);
     at = event;
     if (event == limit) break;
-    if (firstChange(s, event, event + kLook + 2) <= event + kLook) break;
+    // The characters up to kLook - 1 after it were looked at from the places
+    // before it; only the one kLook on can be a change.
+    if (changes(s[event + kLook], s[event + kLook + 1])) break;
     if (s[event] == '\n') {
       endLines(s, event);
     } else {
