@@ -2,9 +2,16 @@
 // the text at the first Ctrl-Z, split it into lines and search each line.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include <thread>
+#endif
 
 #include "datastring/locator.h"
 #include "datastring/scanner.h"
@@ -184,3 +191,20 @@ TEST(LocatorDiff, MarkersAcrossBlockEndsInLargeFiles) {
     }
   }
 }
+
+#ifndef _WIN32
+// A file that cannot be mapped, such as a pipe, is read through a buffer; the
+// datastring straddles the buffer's end.
+TEST(LocatorDiff, MessageThroughAPipe) {
+  ScratchDir dir;
+  std::string bytes((std::size_t{1} << 20) - 4, 'x');
+  bytes += "\r\n... PD007:ABC\r\n... Polldeck1.00:XY\r\n";
+  std::string path = dir.file("pipe");
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+  std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
+  MessageScan scan = scanMessage(path);
+  writer.join();
+  expectSame(model(bytes), scan, bytes.substr(bytes.size() - 64));
+  EXPECT_EQ("... PD007:ABC", scan.text);
+}
+#endif
