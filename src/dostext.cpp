@@ -23,9 +23,7 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-DosInput::~DosInput() {
-  close();
-}
+DosInput::~DosInput() { close(); }
 
 bool DosInput::open(const std::string& path) {
   close();
@@ -90,9 +88,7 @@ constexpr std::size_t kSmallBuffer = std::size_t{1} << 16;
 
 }  // namespace
 
-FileBlocks::~FileBlocks() {
-  close();
-}
+FileBlocks::~FileBlocks() { close(); }
 
 bool FileBlocks::open(const std::string& path) {
   close();
@@ -152,9 +148,7 @@ void FileBlocks::close() {
   size = offset = 0;
 }
 
-DosOutput::~DosOutput() {
-  close();
-}
+DosOutput::~DosOutput() { close(); }
 
 bool DosOutput::open(const std::string& path) {
   close();

@@ -13,9 +13,7 @@
 // dropped wherever it stands, and a Ctrl-Z ends the text.
 inline constexpr char kCarriageReturn = '\r';
 inline constexpr char kCtrlZ = 26;
-inline bool isDosControl(char c) {
-  return c == kCarriageReturn || c == kCtrlZ;
-}
+inline bool isDosControl(char c) { return c == kCarriageReturn || c == kCtrlZ; }
 
 // Turns n stored bytes into text: every CR dropped, nothing from the first
 // Ctrl-Z on (ends is set then). text may be stored itself; it receives at most n

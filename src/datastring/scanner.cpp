@@ -135,9 +135,7 @@ std::size_t findEvent(const char* s, std::size_t at, std::size_t limit, std::siz
 }
 #endif
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the marker and its digits start at s: 1 yes, 0 no, -1 when a change
 // stands in the way, so that only the text after it can tell.
