@@ -12,8 +12,9 @@
 // Takes a message block by block, as stored in its file, and remembers for each
 // format the first qualifying marker of the last line that holds one. Its text
 // is every CR dropped and nothing from the first Ctrl-Z on; a marker may
-// straddle blocks. Only a few dozen characters of the message are held at any
-// time besides the remembered texts, however long its lines are.
+// straddle blocks. Besides the remembered texts it holds a few dozen
+// characters of the message, and a piece of clean_block characters once a
+// block needs its CRs dropped, however long the message's lines are.
 struct MarkerScanner {
   // Takes the next block. False once a Ctrl-Z has ended the text, so that later
   // blocks need not be read.
