@@ -155,7 +155,7 @@ bool MarkerScanner::feed(std::string_view stored) {
   // From its first CR or Ctrl-Z on, the block is taken piece by piece with
   // its CRs dropped, so that the pieces stay small.
   while (!stored.empty()) {
-    std::string_view piece = stored.substr(0, clean_block);
+    std::string_view piece = stored.substr(0, std::max<std::size_t>(clean_block, 1));
     clean.resize(piece.size());
     bool ends = false;
     clean.resize(toDosText(piece.data(), piece.size(), clean.data(), ends));
