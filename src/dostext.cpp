@@ -1,5 +1,6 @@
 #include "dostext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +13,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 // The system is asked about a path exactly as fopen will take it: on Windows
 // std::filesystem reads the bytes by other rules than the ANSI code page that
@@ -49,9 +49,7 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-DosInput::~DosInput() {
-  close();
-}
+DosInput::~DosInput() { close(); }
 
 bool DosInput::open(const std::string& path) {
   close();
@@ -59,6 +57,23 @@ bool DosInput::open(const std::string& path) {
   if (path.empty() || isFolder(path)) return false;
   file = std::fopen(path.c_str(), "rb");
   return file != nullptr;
+}
+
+std::size_t toDosText(const char* stored, std::size_t n, char* text, bool& ends) {
+  if (const void* z = std::memchr(stored, kCtrlZ, n)) {
+    n = static_cast<std::size_t>(static_cast<const char*>(z) - stored);
+    ends = true;
+  }
+  std::size_t kept = 0;
+  std::size_t at = 0;
+  while (at < n) {
+    const void* cr = std::memchr(stored + at, kCarriageReturn, n - at);
+    std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - stored) : n;
+    if (text + kept != stored + at) std::memmove(text + kept, stored + at, end - at);
+    kept += end - at;
+    at = end + 1;
+  }
+  return kept;
 }
 
 std::size_t DosInput::read(char* buf, std::size_t cap) {
@@ -69,17 +84,7 @@ std::size_t DosInput::read(char* buf, std::size_t cap) {
       ended = true;
       break;
     }
-    // Drop every CR in place and stop at the first Ctrl-Z.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < got; ++i) {
-      char c = buf[i];
-      if (c == kCtrlZ) {
-        ended = true;
-        break;
-      }
-      if (c != '\r') buf[kept++] = c;
-    }
-    if (kept > 0) return kept;
+    if (std::size_t kept = toDosText(buf, got, buf, ended)) return kept;
   }
   return 0;
 }
@@ -111,9 +116,78 @@ bool readDosFile(const std::string& path, std::string& text) {
   return !in.failed();
 }
 
-DosOutput::~DosOutput() {
+namespace {
+
+// Mapped windows this large keep the cost of mapping small against the cost of
+// reading, and the memory they take small against what a run may use.
+constexpr std::size_t kWindow = std::size_t{4} << 20;
+// Smaller files, and files that cannot be mapped, are read in blocks of at most this.
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
+constexpr std::size_t kSmallBuffer = std::size_t{1} << 16;
+
+}  // namespace
+
+FileBlocks::~FileBlocks() { close(); }
+
+bool FileBlocks::open(const std::string& path) {
   close();
+  error = false;
+  if (path.empty() || isFolder(path)) return false;
+  file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  buffer_size = kBuffer;
+#ifndef _WIN32
+  struct stat st;
+  if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+    size = static_cast<unsigned long long>(st.st_size);
+    // A small file is read in one go, into a buffer that also sees its end.
+    if (size < kWindow) buffer_size = std::max(static_cast<std::size_t>(size) + 1, kSmallBuffer);
+  }
+#endif
+  return true;
 }
+
+std::string_view FileBlocks::next() {
+  if (!file) return {};
+#ifndef _WIN32
+  if (window) ::munmap(window, window_size);
+  window = nullptr;
+  if (size >= kWindow && sizeof(off_t) >= 8) {
+    if (offset >= size) return {};
+    window_size = static_cast<std::size_t>(size - offset < kWindow ? size - offset : kWindow);
+    void* map = ::mmap(nullptr, window_size, PROT_READ, MAP_PRIVATE, fileno(file),
+                       static_cast<off_t>(offset));
+    if (map != MAP_FAILED) {
+      ::madvise(map, window_size, MADV_SEQUENTIAL);
+      window = map;
+      offset += window_size;
+      return std::string_view(static_cast<const char*>(map), window_size);
+    }
+    // A file that cannot be mapped is read from here on.
+    size = 0;
+    if (offset > 0 && ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      error = true;
+      return {};
+    }
+  }
+#endif
+  if (!buffer) buffer.reset(new char[buffer_size]);
+  std::size_t got = std::fread(buffer.get(), 1, buffer_size, file);
+  if (got == 0 && std::ferror(file)) error = true;
+  return std::string_view(buffer.get(), got);
+}
+
+void FileBlocks::close() {
+#ifndef _WIN32
+  if (window) ::munmap(window, window_size);
+#endif
+  window = nullptr;
+  if (file) std::fclose(file);
+  file = nullptr;
+  size = offset = 0;
+}
+
+DosOutput::~DosOutput() { close(); }
 
 bool DosOutput::open(const std::string& path) {
   close();

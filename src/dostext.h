@@ -5,8 +5,20 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+// The two characters whose bytes in a file are not text as they stand: a CR is
+// dropped wherever it stands, and a Ctrl-Z ends the text.
+inline constexpr char kCarriageReturn = '\r';
+inline constexpr char kCtrlZ = 26;
+inline bool isDosControl(char c) { return c == kCarriageReturn || c == kCtrlZ; }
+
+// Turns n stored bytes into text: every CR dropped, nothing from the first
+// Ctrl-Z on (ends is set then). text may be stored itself; it receives at most n
+// characters. Returns how many it received.
+std::size_t toDosText(const char* stored, std::size_t n, char* text, bool& ends);
 
 // Reads a DOS text file in blocks.
 struct DosInput {
@@ -34,6 +46,36 @@ bool readDosFile(const std::string& path, std::string& text);
 // Reads a file's bytes exactly as stored, CRs and Ctrl-Z included, for a look
 // at how it was written. False when it cannot be opened or read.
 bool readRawFile(const std::string& path, std::string& bytes);
+
+// Reads a file's bytes as stored (CRs and Ctrl-Z untouched, see toDosText) in
+// large blocks, for files of any size in bounded memory. A large regular file is
+// mapped into memory one window at a time where the platform can do that, so
+// its bytes are not copied at all; anything else is read into a buffer. A
+// mapped file that another program cuts shorter while it is being read stops
+// the run with a bus error, as with any program that maps files.
+struct FileBlocks {
+  FileBlocks() = default;
+  FileBlocks(const FileBlocks&) = delete;
+  FileBlocks& operator=(const FileBlocks&) = delete;
+  ~FileBlocks();
+
+  // False when the path cannot be opened for reading (a folder included).
+  bool open(const std::string& path);
+  // The next block of the file, valid until the next call; empty at the end.
+  std::string_view next();
+  // True when reading stopped on an error rather than at the end.
+  bool failed() const { return error; }
+  void close();
+
+  std::FILE* file = nullptr;
+  bool error = false;
+  unsigned long long size = 0;    // of a mapped file
+  unsigned long long offset = 0;  // where the next window of a mapped file starts
+  void* window = nullptr;
+  std::size_t window_size = 0;
+  std::unique_ptr<char[]> buffer;
+  std::size_t buffer_size = 0;
+};
 
 // Writes a DOS text file.
 struct DosOutput {

@@ -1,0 +1,50 @@
+// Searching a message for both datastring formats in one pass, as fast as the
+// memory can deliver the message's bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "datastring/datastring.h"
+#include "datastring/locator.h"
+
+// Takes a message block by block, as stored in its file, and remembers for each
+// format the first qualifying marker of the last line that holds one. Its text
+// is every CR dropped and nothing from the first Ctrl-Z on; a marker may
+// straddle blocks. Besides the remembered texts it holds a few dozen
+// characters of the message, and a piece of clean_block characters once a
+// block needs its CRs dropped, however long the message's lines are.
+struct MarkerScanner {
+  // Takes the next block. False once a Ctrl-Z has ended the text, so that later
+  // blocks need not be read.
+  bool feed(std::string_view stored);
+  // Ends the message (its last line counts without a newline too) and puts
+  // what was found into scan.
+  void finish(MessageScan& scan);
+
+  // How much of a block is cleaned of CRs at a time, from its first CR on.
+  std::size_t clean_block = std::size_t{1} << 16;
+
+  struct Format {
+    Format(std::string_view m, std::size_t d) : marker(m), digits(d) {}
+    std::string_view marker;
+    std::size_t digits;  // decimal digits that must follow the marker
+    bool found = false;
+    std::string text;           // from the marker of the last qualifying line on
+    bool line_open = false;     // that line goes on: later markers in it do not count
+    bool growing = false;       // the text takes the line's next characters
+    std::size_t grow_from = 0;  // where they start in the piece at hand
+  };
+  Format formats[2] = {{kMarker, 3}, {kMarker100, 0}};
+  std::string tail;   // the end of the text so far, which the next block decides
+  std::string joint;  // the tail followed by the start of the next piece
+  std::string clean;  // a piece of a block with its CRs dropped
+  bool ended = false;
+
+  std::size_t take(const char* text, std::size_t n);
+  std::size_t search(const char* s, std::size_t from, std::size_t limit, std::size_t len);
+  void startLine(Format& f, std::size_t at);
+  void grow(Format& f, const char* s, std::size_t to);
+  void endLines(const char* s, std::size_t at);
+};
