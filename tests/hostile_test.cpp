@@ -310,3 +310,17 @@ TEST(Hostile, RandomQuestionnaireBodyStillGivesAReport) {
   EXPECT_EQ("", r.err);
   EXPECT_EQ(dos(banner()), dir.read("out.txt").substr(0, dos(banner()).size()));
 }
+
+TEST(Hostile, AReportThatCannotBeWrittenFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  ScratchDir dir;
+  fs::create_directory(dir.file("q"));
+  dir.write("q/PD001.cfg", kAgeSmoke);
+  // A report, the short-string notice and the tampering warning alike.
+  for (const char* datastring : {"BA", "B", "BC"}) {
+    dir.write("msg.txt", std::string("... PD001:") + datastring + "\n");
+    RunResult r = runBinary(dir.root, {"READ", "q/", "msg.txt", "/dev/full", "NOANSI"});
+    EXPECT_EQ(1, r.status) << datastring;
+    EXPECT_EQ("Can't write to \"/dev/full\"...\n", r.err) << datastring;
+  }
+}

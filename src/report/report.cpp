@@ -78,7 +78,8 @@ void writeMessageToLamerUser(const std::string& path) {
     out.write(
         "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up its "
         "output...\n\n\n");
-    out.close();
+    // A warning that did not reach the file is a failure like a lost report.
+    closeAndExit(out, path);
   }
   cleanExit(0);
 }
