@@ -65,14 +65,14 @@ bool isAnswer(char c, int count) {
 const char* const kNoMoreInput = "No more input; Polldeck stops.\n";
 
 void checkMake(const Questionnaire& q, const std::string& number, std::string_view keyboard) {
-  const std::string& dir = scratch();
-  std::string out = dir + "made.txt";
-  removeFile(out);
-  Run run = runCommand({"MAKE", dir + "PD" + number + ".cfg", out}, keyboard);
+  const ScratchDir& dir = scratch();
+  removeFile("made.txt");
+  RunResult run = runInProcess({"MAKE", dir.file("PD" + number + ".cfg"), dir.file("made.txt")},
+                               std::string(keyboard));
   std::string head =
       dos(std::string(PD_SIGN) + "Put the following (tag)line in all your future messages.\n\n" +
           "... PD" + number + ":");
-  std::string made = readBytes(out);
+  std::string made = dir.read("made.txt");
   if (made.compare(0, head.size(), head) != 0) fail("MAKE's file without its head", run);
   std::string answers = made.substr(head.size());
   if (run.status == 0) {
@@ -104,13 +104,12 @@ std::string startingLine(const Questionnaire& q, const std::string& number, unsi
 
 void checkEdit(const Questionnaire& q, const std::string& number, unsigned kind,
                std::string_view keyboard) {
-  const std::string& dir = scratch();
-  std::string file = dir + "edited.txt";
+  const ScratchDir& dir = scratch();
   std::string prefix, before;
   std::string message = startingLine(q, number, kind, prefix, before);
-  writeBytes(file, message);
-  Run run = runCommand({"EDIT", dir, file}, keyboard);
-  std::string saved = readBytes(file);
+  dir.write("edited.txt", message);
+  RunResult run = runInProcess({"EDIT", dir.path(), dir.file("edited.txt")}, std::string(keyboard));
+  std::string saved = dir.read("edited.txt");
   if (run.status == 1) {
     if (run.err != kNoMoreInput) fail("EDIT ended with an unexpected message", run);
     if (saved != message) fail("EDIT changed the file although it stopped", run);
@@ -138,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool ready = [] {
     const std::vector<Questionnaire>& all = questionnaires();
     for (std::size_t i = 0; i < all.size(); ++i)
-      writeBytes(scratch() + "PD00" + std::to_string(i + 1) + ".cfg", all[i].text);
+      scratch().write("PD00" + std::to_string(i + 1) + ".cfg", all[i].text);
     return true;
   }();
   (void)ready;
@@ -152,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkMake(q, number, keyboard);
   unsigned kind = (choice >> 3) & 3;
   // Version-1.00 strings are read with questionnaire 100.
-  if (kind == 3) writeBytes(scratch() + "PD100.cfg", q.text);
+  if (kind == 3) scratch().write("PD100.cfg", q.text);
   checkEdit(q, number, kind, keyboard);
   resetState();
   return 0;

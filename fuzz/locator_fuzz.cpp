@@ -142,18 +142,18 @@ const char* const kCfg001 =
 const char* const kCfg100 = "/100/001/0003@\nOld question?\nYes\nNo\n@\n";
 
 void checkRead(const std::string& path, const Found& e) {
-  const std::string& dir = scratch();
-  std::string report = dir + "report.txt";
-  removeFile(report);
-  Run run = runCommand({"READ", dir, path, report, "NOANSI"});
+  const ScratchDir& dir = scratch();
+  removeFile("report.txt");
+  RunResult run = runInProcess({"READ", dir.path(), path, dir.file("report.txt"), "NOANSI"});
   if (!e.found) {
     const char* none = "No Polldeck datastring was found!\n";
-    if (run.status != 1 || run.err != none || readBytes(report) != dos(none + std::string("\n")))
+    if (run.status != 1 || run.err != none ||
+        dir.read("report.txt") != dos(none + std::string("\n")))
       fail("READ on a message without datastring", run);
   } else if (e.number == "001" || e.number == "100") {
     if (run.status != 0 || !run.err.empty()) fail("READ of a found datastring", run);
   } else {
-    std::string missing = "Can't open \"" + dir + "PD" + e.number +
+    std::string missing = "Can't open \"" + dir.path() + "PD" + e.number +
                           ".cfg\"...\nAre you sure you've installed a cfg file for this "
                           "PD-string?...\n\n";
     if (run.status != 1 || run.err != missing) fail("READ with a missing questionnaire", run);
@@ -164,14 +164,14 @@ void checkRead(const std::string& path, const Found& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool ready = [] {
-    writeBytes(scratch() + "PD001.cfg", kCfg001);
-    writeBytes(scratch() + "PD100.cfg", kCfg100);
+    scratch().write("PD001.cfg", kCfg001);
+    scratch().write("PD100.cfg", kCfg100);
     return true;
   }();
   (void)ready;
   std::string bytes = message(std::string_view(reinterpret_cast<const char*>(data), size));
-  std::string path = scratch() + "message.txt";
-  writeBytes(path, bytes);
+  scratch().write("message.txt", bytes);
+  std::string path = scratch().file("message.txt");
   Expected e = expected(bytes);
   checkSearches(path, e);
   checkRead(path, e.used());
