@@ -1,0 +1,180 @@
+// The datastring locator on arbitrary message bytes, checked against a plain
+// model of the search, and READ run on the same message.
+//
+// Input: a mode byte, then the message. Bit 0 of the mode byte puts a filler
+// line in front of the message so that its lines and markers straddle the
+// reader's block boundaries: bit 3 picks a length of 4 or 64 KiB, the second
+// byte shortens it by up to 255; bit 1 ends the filler with a newline
+// (otherwise it runs into the message's first line); bit 2 makes it of periods.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "command.h"
+#include "datastring/locator.h"
+#include "harness.h"
+#include "polldeck.h"
+
+namespace {
+
+// The locator keeps at least this many answer characters of a long string.
+constexpr std::size_t kKeptAnswers = 1009;
+
+std::string message(std::string_view data) {
+  if (data.empty()) return {};
+  unsigned mode = static_cast<unsigned char>(data[0]);
+  data.remove_prefix(1);
+  if (!(mode & 1) || data.empty()) return std::string(data);
+  std::size_t length = ((mode & 8) ? 65536 : 4096) - static_cast<unsigned char>(data[0]);
+  data.remove_prefix(1);
+  std::string text(length, (mode & 4) ? '.' : 'x');
+  if (mode & 2) text.back() = '\n';
+  text.append(data);
+  return text;
+}
+
+// What one search must find, worked out the slow and obvious way.
+struct Found {
+  bool found = false;
+  std::string number;  // the questionnaire it names
+  std::string prefix;
+  std::string answers;
+};
+
+// The last line that holds marker followed by digits decimal digits, from the
+// first such marker of that line on, split into prefix and answers.
+Found lastQualifying(const std::string& text, std::string_view marker, std::size_t digits) {
+  Found f;
+  std::string hit;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + from, end - from);
+    for (std::size_t at = line.find(marker); at != std::string_view::npos;
+         at = line.find(marker, at + 1)) {
+      std::size_t need = at + marker.size() + digits;
+      bool ok = need <= line.size();
+      for (std::size_t i = at + marker.size(); ok && i < need; ++i)
+        ok = line[i] >= '0' && line[i] <= '9';
+      if (ok) {
+        hit.assign(line.substr(at));
+        f.found = true;
+        break;
+      }
+    }
+    from = end + 1;
+  }
+  if (!f.found) return f;
+  std::size_t prefix_length = marker.size() + (digits ? digits + 1 : 0);
+  f.number = digits ? hit.substr(marker.size(), digits) : "100";
+  // The remembered text is a terminated string: a NUL ends it.
+  hit = hit.substr(0, hit.find('\0'));
+  f.prefix = hit.substr(0, prefix_length);
+  if (hit.size() > prefix_length) {
+    std::size_t end = hit.find_first_of(" \t", prefix_length);
+    f.answers = hit.substr(prefix_length, end - prefix_length);
+  }
+  return f;
+}
+
+struct Expected {
+  Found current;  // "... PD" and three digits
+  Found old;      // "... Polldeck1.00:"
+  // The one READ uses: the current format unless it names 000.
+  const Found& used() const { return current.found && current.number != "000" ? current : old; }
+};
+
+// The message's text: every CR dropped, a Ctrl-Z ends it. Built with whole
+// searches rather than a loop over characters, which would only make noise
+// in the coverage that guides the fuzzer.
+Expected expected(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return {lastQualifying(text, "... PD", 3), lastQualifying(text, "... Polldeck1.00:", 0)};
+}
+
+bool answersAgree(const std::string& got, const std::string& want) {
+  if (want.size() <= kKeptAnswers) return got == want;
+  return got.size() >= kKeptAnswers && want.compare(0, got.size(), got) == 0;
+}
+
+// Runs one of the two searches and returns its status, -1 when it returned.
+template <typename Search>
+int search(Search find, const std::string& path, std::string& number) {
+  resetState();
+  std::ostringstream out, err;
+  con_out = &out;
+  con_err = &err;
+  int status = -1;
+  try {
+    number = find(path);
+  } catch (const ExitRequest& request) {
+    status = request.status;
+  }
+  con_out = &std::cout;
+  con_err = &std::cerr;
+  return status;
+}
+
+void checkSearches(const std::string& path, const Expected& e) {
+  std::string number;
+  if (search(findPDString, path, number) != -1) fail("the current-format search ended the run");
+  const Found& c = e.current;
+  if (c.found ? number != c.number || PREFIX != c.prefix || !answersAgree(amem, c.answers)
+              : number != "000" || !PREFIX.empty() || !amem.empty())
+    fail("the current-format search: number " + number + ", prefix " + PREFIX);
+  int status = search(findPD100String, path, number);
+  const Found& o = e.old;
+  if (o.found
+          ? status != -1 || number != "100" || PREFIX != o.prefix || !answersAgree(amem, o.answers)
+          : status != 1)
+    fail("the version-1.00 search: prefix " + PREFIX);
+}
+
+const char* const kCfg001 =
+    "/001/002/0006@\nWhat is your age?\nUnder 20\n20 or over\n@\n"
+    "Do you smoke?\nYes\nNo\n@\n";
+const char* const kCfg100 = "/100/001/0003@\nOld question?\nYes\nNo\n@\n";
+
+void checkRead(const std::string& path, const Found& e) {
+  const ScratchDir& dir = scratch();
+  removeFile("report.txt");
+  RunResult run = runInProcess({"READ", dir.path(), path, dir.file("report.txt"), "NOANSI"});
+  if (!e.found) {
+    const char* none = "No Polldeck datastring was found!\n";
+    if (run.status != 1 || run.err != none ||
+        dir.read("report.txt") != dos(none + std::string("\n")))
+      fail("READ on a message without datastring", run);
+  } else if (e.number == "001" || e.number == "100") {
+    if (run.status != 0 || !run.err.empty()) fail("READ of a found datastring", run);
+  } else {
+    std::string missing = "Can't open \"" + dir.path() + "PD" + e.number +
+                          ".cfg\"...\nAre you sure you've installed a cfg file for this "
+                          "PD-string?...\n\n";
+    if (run.status != 1 || run.err != missing) fail("READ with a missing questionnaire", run);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static bool ready = [] {
+    scratch().write("PD001.cfg", kCfg001);
+    scratch().write("PD100.cfg", kCfg100);
+    return true;
+  }();
+  (void)ready;
+  std::string bytes = message(std::string_view(reinterpret_cast<const char*>(data), size));
+  scratch().write("message.txt", bytes);
+  std::string path = scratch().file("message.txt");
+  Expected e = expected(bytes);
+  checkSearches(path, e);
+  checkRead(path, e.used());
+  resetState();
+  return 0;
+}
