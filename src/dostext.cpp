@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,37 @@ constexpr std::size_t kWindow = std::size_t{4} << 20;
 constexpr std::size_t kBuffer = std::size_t{1} << 20;
 constexpr std::size_t kSmallBuffer = std::size_t{1} << 16;
 
+#ifndef _WIN32
+// While a window is mapped, a bus error means the file was cut shorter under
+// us. The run then ends with the reader's message rather than a crash; no
+// output file is open while a message is being read.
+const std::string* shrunk_report = nullptr;
+struct sigaction previous_bus_action;
+
+void endOnBusError(int) {
+  if (shrunk_report) {
+    ssize_t written = ::write(STDERR_FILENO, shrunk_report->data(), shrunk_report->size());
+    (void)written;
+  }
+  ::_exit(1);
+}
+
+void watchForShrinking(const std::string* report) {
+  if (shrunk_report) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = endOnBusError;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGBUS, &action, &previous_bus_action) == 0) shrunk_report = report;
+}
+
+void stopWatchingForShrinking() {
+  if (!shrunk_report) return;
+  ::sigaction(SIGBUS, &previous_bus_action, nullptr);
+  shrunk_report = nullptr;
+}
+#endif
+
 }  // namespace
 
 FileBlocks::~FileBlocks() { close(); }
@@ -158,6 +190,7 @@ std::string_view FileBlocks::next() {
     void* map = ::mmap(nullptr, window_size, PROT_READ, MAP_PRIVATE, fileno(file),
                        static_cast<off_t>(offset));
     if (map != MAP_FAILED) {
+      watchForShrinking(&shrunk_message);
       ::madvise(map, window_size, MADV_SEQUENTIAL);
       window = map;
       offset += window_size;
@@ -180,6 +213,7 @@ std::string_view FileBlocks::next() {
 void FileBlocks::close() {
 #ifndef _WIN32
   if (window) ::munmap(window, window_size);
+  stopWatchingForShrinking();
 #endif
   window = nullptr;
   if (file) std::fclose(file);

@@ -50,9 +50,10 @@ bool readRawFile(const std::string& path, std::string& bytes);
 // Reads a file's bytes as stored (CRs and Ctrl-Z untouched, see toDosText) in
 // large blocks, for files of any size in bounded memory. A large regular file is
 // mapped into memory one window at a time where the platform can do that, so
-// its bytes are not copied at all; anything else is read into a buffer. A
-// mapped file that another program cuts shorter while it is being read stops
-// the run with a bus error, as with any program that maps files.
+// its bytes are not copied at all; anything else is read into a buffer. When
+// another program cuts a mapped file shorter while it is being read, the run
+// ends at once with status 1 and shrunk_message on the error console, instead
+// of the bus error the system would raise.
 struct FileBlocks {
   FileBlocks() = default;
   FileBlocks(const FileBlocks&) = delete;
@@ -67,6 +68,7 @@ struct FileBlocks {
   bool failed() const { return error; }
   void close();
 
+  std::string shrunk_message;
   std::FILE* file = nullptr;
   bool error = false;
   unsigned long long size = 0;    // of a mapped file

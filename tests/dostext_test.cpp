@@ -66,3 +66,24 @@ TEST(DosText, ReplaceThatCannotWriteKeepsTheOldFile) {
   EXPECT_FALSE(replaceDosFile(dir.file("missing/s.txt"), "new\n"));
   EXPECT_FALSE(replaceDosFile(dir.path(), "new\n"));
 }
+
+#ifndef _WIN32
+#include <unistd.h>
+
+TEST(DosTextDeathTest, MappedFileCutShorterWhileReadEndsTheRunWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  dir.write("big", std::string(8 << 20, 'x'));
+  auto readAfterCut = [&] {
+    FileBlocks in;
+    in.shrunk_message = "gone\n";
+    if (!in.open(dir.file("big"))) std::_Exit(3);
+    std::string_view block = in.next();
+    if (::truncate(dir.file("big").c_str(), 0) != 0) std::_Exit(4);
+    volatile char last = block[block.size() - 1];
+    (void)last;
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(readAfterCut(), testing::ExitedWithCode(1), "gone");
+}
+#endif

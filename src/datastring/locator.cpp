@@ -23,8 +23,12 @@ void takeDatastring(std::string text, std::size_t prefix_length) {
     amem.push_back(text[i]);
 }
 
+std::string openFailure(const std::string& path) {
+  return format("Can't open \"%s\"...\n", path.c_str());
+}
+
 [[noreturn]] void failToOpen(const std::string& path) {
-  std::string message = format("Can't open \"%s\"...\n", path.c_str());
+  std::string message = openFailure(path);
   printErrorLine(message);
   writeError(message);
   cleanExit(1);
@@ -53,6 +57,7 @@ MessageScan scanMessage(const std::string& path) {
   MessageScan scan;
   FileBlocks in;
   if (!in.open(path)) return scan;
+  in.shrunk_message = openFailure(path) + "\n";
   MarkerScanner scanner;
   for (std::string_view block = in.next(); !block.empty() && scanner.feed(block);
        block = in.next()) {
