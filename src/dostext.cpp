@@ -50,16 +50,6 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-DosInput::~DosInput() { close(); }
-
-bool DosInput::open(const std::string& path) {
-  close();
-  ended = error = false;
-  if (path.empty() || isFolder(path)) return false;
-  file = std::fopen(path.c_str(), "rb");
-  return file != nullptr;
-}
-
 std::size_t toDosText(const char* stored, std::size_t n, char* text, bool& ends) {
   if (const void* z = std::memchr(stored, kCtrlZ, n)) {
     n = static_cast<std::size_t>(static_cast<const char*>(z) - stored);
@@ -77,24 +67,6 @@ std::size_t toDosText(const char* stored, std::size_t n, char* text, bool& ends)
   return kept;
 }
 
-std::size_t DosInput::read(char* buf, std::size_t cap) {
-  while (file && !ended && cap > 0) {
-    std::size_t got = std::fread(buf, 1, cap, file);
-    if (got == 0) {
-      if (std::ferror(file)) error = true;
-      ended = true;
-      break;
-    }
-    if (std::size_t kept = toDosText(buf, got, buf, ended)) return kept;
-  }
-  return 0;
-}
-
-void DosInput::close() {
-  if (file) std::fclose(file);
-  file = nullptr;
-}
-
 bool readRawFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   if (path.empty() || isFolder(path)) return false;
@@ -109,12 +81,10 @@ bool readRawFile(const std::string& path, std::string& bytes) {
 }
 
 bool readDosFile(const std::string& path, std::string& text) {
-  text.clear();
-  DosInput in;
-  if (!in.open(path)) return false;
-  std::vector<char> block(1 << 16);
-  while (std::size_t n = in.read(block.data(), block.size())) text.append(block.data(), n);
-  return !in.failed();
+  if (!readRawFile(path, text)) return false;
+  bool ends = false;
+  text.resize(toDosText(text.data(), text.size(), &text[0], ends));
+  return true;
 }
 
 namespace {

@@ -20,26 +20,6 @@ inline bool isDosControl(char c) { return c == kCarriageReturn || c == kCtrlZ; }
 // characters. Returns how many it received.
 std::size_t toDosText(const char* stored, std::size_t n, char* text, bool& ends);
 
-// Reads a DOS text file in blocks.
-struct DosInput {
-  DosInput() = default;
-  DosInput(const DosInput&) = delete;
-  DosInput& operator=(const DosInput&) = delete;
-  ~DosInput();
-
-  // False when the path cannot be opened for reading (a folder included).
-  bool open(const std::string& path);
-  // Fills buf with up to cap characters of text; 0 at the end of the text.
-  std::size_t read(char* buf, std::size_t cap);
-  // True when reading stopped on an error rather than at the end.
-  bool failed() const { return error; }
-  void close();
-
-  std::FILE* file = nullptr;
-  bool ended = false;
-  bool error = false;
-};
-
 // Reads a whole DOS text file into text. False when it cannot be opened or read.
 bool readDosFile(const std::string& path, std::string& text);
 
