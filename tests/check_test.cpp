@@ -42,7 +42,7 @@ const char* const kUsage =
     "Usage: polldeck-check [--quiet] <CFGfile>...\n"
     "Checks Polldeck questionnaires and reports each problem as file:line: problem.\n"
     "Exit status: 0 clean (notes allowed), 1 problems found, 2 usage error or unreadable file.\n"
-    "--quiet prints no report, only sets the exit status.\n";
+    "--quiet prints nothing about the files, only sets the exit status.\n";
 
 struct Case {
   const char* what;
@@ -357,5 +357,7 @@ TEST(Check, UnreadableFilesGiveStatus2AndTheOthersAreStillChecked) {
   EXPECT_EQ(2, r.status);
   EXPECT_EQ("polldeck-check: can't read \"PD009.cfg\"\npolldeck-check: can't read \".\"\n", r.err);
   EXPECT_NE(std::string::npos, r.out.find("PD002.cfg:1: the question count is 001")) << r.out;
-  EXPECT_EQ(2, runCheckBinary(dir.root, {"--quiet", "PD009.cfg"}).status);
+  RunResult quiet = runCheckBinary(dir.root, {"--quiet", "PD009.cfg"});
+  EXPECT_EQ(2, quiet.status);
+  EXPECT_EQ("", quiet.err);
 }

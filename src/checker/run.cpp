@@ -16,7 +16,7 @@ const char* const kUsage =
     "Usage: polldeck-check [--quiet] <CFGfile>...\n"
     "Checks Polldeck questionnaires and reports each problem as file:line: problem.\n"
     "Exit status: 0 clean (notes allowed), 1 problems found, 2 usage error or unreadable file.\n"
-    "--quiet prints no report, only sets the exit status.\n";
+    "--quiet prints nothing about the files, only sets the exit status.\n";
 
 int usageError(const std::string& message) {
   *con_err << "polldeck-check: " << message << '\n' << kUsage;
@@ -56,7 +56,7 @@ int runCheck(int argc, const char* const* argv) {
   for (const std::string& path : paths) {
     Findings findings;
     if (!checkQuestionnaire(path, findings)) {
-      *con_err << format("polldeck-check: can't read \"%s\"\n", path.c_str());
+      if (!quiet) *con_err << format("polldeck-check: can't read \"%s\"\n", path.c_str());
       status = kTrouble;
       continue;
     }
