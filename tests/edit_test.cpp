@@ -116,7 +116,7 @@ TEST(EditProgram, KeyboardScriptsThroughTheProgram) {
        "Please answer with 0 - 3: Please choose between 0 and 3!\n\nPress return.\f\n"},
       {"CR LF keyboard lines", "2\r\n3\r\nY\r\n1\r\n1\r\nN\r\n", 0, "BDC", 2, ""},
       {"last line without a newline", "2\n3\nN", 0, "ADC", 1, ""},
-      {"end of input at (y/N) counts as N", "2\n3\n", 0, "ADC", 1, kAnother + kSaved},
+      {"end of input at (y/N) counts as N", "2\n3\n", 0, "ADC", 1, kAnother + "\n" + kSaved},
       {"end of input at the selection", "", 1, "", 1, kList},
       {"end of input after non-digit lines", "x\n\n", 1, "", 1, kList},
       {"end of input at the question", "2\n", 1, "", 1, "Please answer with 0 - 3: "},

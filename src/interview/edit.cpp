@@ -43,7 +43,11 @@ void changeAnswer(int q) {
 bool wantsAnother() {
   *con_out << "\nDo you want to edit another question (y/N): ";
   std::string line;
-  if (!readKeyboardLine(line)) return false;
+  if (!readKeyboardLine(line)) {
+    // The prompt line was never ended by the user; end it for the notice.
+    *con_out << '\n';
+    return false;
+  }
   return line == "y" || line == "Y";
 }
 
