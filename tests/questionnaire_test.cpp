@@ -21,6 +21,7 @@ int load(const std::string& bytes, const std::string& prefix = "") {
   dir.write("PD.cfg", bytes);
   resetState();
   PREFIX = prefix;
+  CapturedConsole console;
   try {
     readCFG(dir.file("PD.cfg"));
   } catch (const ExitRequest& e) {
@@ -131,6 +132,7 @@ TEST(Questionnaire, MalformedHeadersEndWithStatus20) {
 TEST(Questionnaire, MissingFileEndsWithStatus1) {
   resetState();
   ScratchDir dir;
+  CapturedConsole console;
   int status = -1;
   try {
     readCFG(dir.file("PD123.cfg"));
@@ -138,6 +140,9 @@ TEST(Questionnaire, MissingFileEndsWithStatus1) {
     status = e.status;
   }
   EXPECT_EQ(1, status);
+  EXPECT_EQ("Can't open \"" + dir.file("PD123.cfg") +
+                "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n\n",
+            console.err.str());
 }
 
 TEST(Questionnaire, ShippedQuestionnairesLoad) {
