@@ -21,10 +21,7 @@ using Files = std::map<std::string, std::string>;
 
 const char* const kFolder = "<folder>";
 
-const char* const kAgeSmoke =
-    "/001/002/0006@\r\n"
-    "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
-    "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
+const std::string kAgeSmoke = ageSmokeQuestionnaire("001");
 const char* const kMessage = "Hi all,\r\n... PD001:BA\r\nBye\r\n";
 
 const char* const kWrongCfg = "Wrong CFG file!\n";

@@ -8,10 +8,7 @@
 
 namespace {
 
-const char* const kAgeSmoke =
-    "/001/002/0006@\r\n"
-    "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
-    "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
+const std::string kAgeSmoke = ageSmokeQuestionnaire("001");
 
 const std::string kInstruction = "Put the following (tag)line in all your future messages.\n\n";
 const std::string kDone = "Done! Your Polldeck datastring has been generated.\n\n";

@@ -9,10 +9,7 @@
 
 namespace {
 
-const char* const kAgeSmoke =
-    "/001/002/0006@\r\n"
-    "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
-    "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
+const std::string kAgeSmoke = ageSmokeQuestionnaire("001");
 
 // Loads bytes as a questionnaire and returns the exit status, or -1 when the
 // loader returned normally.

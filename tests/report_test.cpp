@@ -11,10 +11,7 @@
 
 namespace {
 
-const char* const kAgeSmoke =
-    "/002/002/0006@\r\n"
-    "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
-    "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
+const std::string kAgeSmoke = ageSmokeQuestionnaire("002");
 
 const char* const kShort = "This is not a real Polldeck string...\n";
 const char* const kLoser =

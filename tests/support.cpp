@@ -159,6 +159,13 @@ std::string banner() {
   return PD_SIGN;
 }
 
+std::string ageSmokeQuestionnaire(const std::string& number) {
+  return "/" + number +
+         "/002/0006@\r\n"
+         "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
+         "Do you smoke?\r\nYes\r\nNo\r\n@\r\n";
+}
+
 std::string usage(const std::string& message) {
   return "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
          "\n"

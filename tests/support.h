@@ -49,6 +49,10 @@ bool testingWindowsBuild();
 // LF newlines turned into CR LF, as Polldeck writes its files.
 std::string dos(std::string_view text);
 
+// The two-question questionnaire (age, smoking) most tests read, with DOS line
+// ends and the given three-digit number.
+std::string ageSmokeQuestionnaire(const std::string& number);
+
 // The banner at the top of every screen and file.
 std::string banner();
 
