@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "command.h"
+#include "exit.h"
 #include "datastring/locator.h"
 #include "harness.h"
 #include "polldeck.h"

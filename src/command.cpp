@@ -1,40 +1,23 @@
 #include "command.h"
 
-#include <cctype>
 #include <ostream>
 
 #include "datastring/locator.h"
 #include "dostext.h"
+#include "exit.h"
+#include "format.h"
 #include "interview/edit.h"
 #include "interview/make.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 #include "report/report.h"
+#include "report/style.h"
 
 namespace {
 
 constexpr int kRead = 1;
 constexpr int kEdit = 2;
 constexpr int kMake = 3;
-
-bool equalsIgnoringCase(const std::string& word, const char* keyword) {
-  std::size_t i = 0;
-  for (; i < word.size() && keyword[i]; ++i) {
-    unsigned char a = static_cast<unsigned char>(word[i]);
-    unsigned char b = static_cast<unsigned char>(keyword[i]);
-    if (std::toupper(a) != std::toupper(b)) return false;
-  }
-  return i == word.size() && keyword[i] == '\0';
-}
-
-void chooseReportStyle(const std::string& word) {
-  if (equalsIgnoringCase(word, "ANSI"))
-    ANSI = 1;
-  else if (equalsIgnoringCase(word, "MAIL"))
-    MAIL = 1;
-  else
-    NOANSI = 1;
-}
 
 void runMode(int argc, const char* const* argv) {
   PREFIX.clear();
@@ -54,41 +37,20 @@ void runMode(int argc, const char* const* argv) {
     cleanExit(0);
   }
   if (argc != 6) showTemplate("Wrong number of arguments...");
-  chooseReportStyle(argv[5]);
+  useReportStyle(reportStyleFor(argv[5]));
   showPerson(argv[4]);
 }
 
 }  // namespace
 
-void cleanExit(int status) {
-  umem.clear();
-  umem.shrink_to_fit();
-  qmem.clear();
-  qmem.shrink_to_fit();
-  filebuffer.clear();
-  filebuffer.shrink_to_fit();
-  throw ExitRequest{status};
-}
-
-void writeError(const std::string& message) {
-  DosOutput out;
-  if (!out.open(out_file_name)) return;
-  out.write(message);
-  out.write("\n");
-  out.close();
-}
-
-void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::flush; }
-
 void showTemplate(const std::string& message) {
-  std::string usage =
-      "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
-      "\n"
-      "Polldeck MAKE <CFGfile> <output file>\n"
-      "or...\n"
-      "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
-      "or...\n"
-      "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+  std::string usage = "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
+                      "\n"
+                      "Polldeck MAKE <CFGfile> <output file>\n"
+                      "or...\n"
+                      "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
+                      "or...\n"
+                      "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
   *con_err << usage << std::flush;
   DosOutput out;
   if (out.open(out_file_name)) {
@@ -99,9 +61,9 @@ void showTemplate(const std::string& message) {
 }
 
 int checkKeyWord(const std::string& word) {
-  if (equalsIgnoringCase(word, "READ")) return kRead;
-  if (equalsIgnoringCase(word, "EDIT")) return kEdit;
-  if (equalsIgnoringCase(word, "MAKE")) return kMake;
+  if (sameIgnoringCase(word, "READ")) return kRead;
+  if (sameIgnoringCase(word, "EDIT")) return kEdit;
+  if (sameIgnoringCase(word, "MAKE")) return kMake;
   showTemplate("Wrong keyword! Only use \"MAKE\", \"READ\", or \"EDIT\"..\nTemplate:");
 }
 

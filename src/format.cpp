@@ -1,5 +1,6 @@
 #include "format.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -19,4 +20,14 @@ std::string format(const char* fmt, ...) {
   }
   va_end(again);
   return text;
+}
+
+bool sameIgnoringCase(const std::string& word, const char* keyword) {
+  std::size_t i = 0;
+  for (; i < word.size() && keyword[i]; ++i) {
+    unsigned char a = static_cast<unsigned char>(word[i]);
+    unsigned char b = static_cast<unsigned char>(keyword[i]);
+    if (std::toupper(a) != std::toupper(b)) return false;
+  }
+  return i == word.size() && keyword[i] == '\0';
 }

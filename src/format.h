@@ -10,3 +10,6 @@
 #endif
 
 std::string format(const char* fmt, ...) PD_PRINTF(1, 2);
+
+// True when word and keyword are the same letters, ignoring case.
+bool sameIgnoringCase(const std::string& word, const char* keyword);

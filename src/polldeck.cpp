@@ -2,11 +2,12 @@
 
 #include <iostream>
 
-std::string filebuffer;
-std::vector<std::size_t> qmem;
-std::vector<std::size_t> umem;
-int QUESTIONS = 0;
-int ANSWERS = 0;
+Questionnaire questionnaire;
+std::string& filebuffer = questionnaire.text;
+std::vector<std::size_t>& qmem = questionnaire.question_index;
+std::vector<std::size_t>& umem = questionnaire.line_index;
+int& QUESTIONS = questionnaire.questions;
+int& ANSWERS = questionnaire.slots;
 
 std::string PREFIX;
 std::string amem;
@@ -29,11 +30,7 @@ std::ostream* con_out = &std::cout;
 std::ostream* con_err = &std::cerr;
 
 void resetState() {
-  filebuffer.clear();
-  qmem.clear();
-  umem.clear();
-  QUESTIONS = 0;
-  ANSWERS = 0;
+  questionnaire = Questionnaire{};
   PREFIX.clear();
   amem.clear();
   out_file_name.clear();

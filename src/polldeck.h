@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
-// The questionnaire: its whole text with terminators written in, and the two
-// indexes of offsets into it. The indexes hold only the slots the loader filled.
-extern std::string filebuffer;
-extern std::vector<std::size_t> qmem;  // where each question's text starts
-extern std::vector<std::size_t> umem;  // where each answer or separator line starts
-extern int QUESTIONS;                  // the header's question count
-extern int ANSWERS;                    // the header's line-index slot count
+#include "questionnaire/layout.h"
+
+// The questionnaire the modes work on. The names below are its parts, as the
+// modes' routines know them: its whole text with terminators written in, and
+// the two indexes of offsets into it, which hold only the slots the loader filled.
+extern Questionnaire questionnaire;
+extern std::string& filebuffer;
+extern std::vector<std::size_t>& qmem;  // where each question's text starts
+extern std::vector<std::size_t>& umem;  // where each answer or separator line starts
+extern int& QUESTIONS;                  // the header's question count
+extern int& ANSWERS;                    // the header's line-index slot count
 
 // The datastring being made, read or edited.
 extern std::string PREFIX;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "command.h"
+#include "exit.h"
 #include "datastring/locator.h"
 #include "polldeck.h"
 #include "support.h"

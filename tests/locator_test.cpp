@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "command.h"
+#include "exit.h"
 #include "polldeck.h"
 #include "support.h"
 

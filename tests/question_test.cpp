@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "command.h"
+#include "exit.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 #include "support.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command.h"
+#include "exit.h"
 #include "polldeck.h"
 #include "support.h"
 

@@ -8,12 +8,11 @@
 #include "checker/checks.h"
 #include "format.h"
 #include "polldeck.h"
+#include "questionnaire/layout.h"
 #include "questionnaire/questionnaire.h"
 
 namespace {
 
-// The header's own '@' stands after the counts.
-constexpr std::size_t kHeaderLength = 13;
 // Answer 64 and later are written as characters that READ takes for tampering.
 constexpr int kMostAnswers = 63;
 

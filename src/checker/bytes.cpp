@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "checker/checks.h"
+#include "dostext.h"
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 // True when nothing but line ends and further Ctrl-Z follow; an editor may
 // leave those after the end mark.

@@ -1,42 +1,27 @@
 #include "checker/check.h"
 
-#include <sstream>
+#include <new>
 
 #include "checker/checks.h"
-#include "command.h"
 #include "dostext.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 
-namespace {
-
-// Runs Polldeck's own loader with its console messages caught. Returns -1 when
-// the questionnaire loaded, else the status the run would have ended with.
-int loadAsPolldeck(const std::string& path) {
-  resetState();
-  std::ostringstream console;
-  std::ostream* saved = con_err;
-  con_err = &console;
-  int status = -1;
-  try {
-    readCFG(path);
-  } catch (const ExitRequest& request) {
-    status = request.status;
-  }
-  con_err = saved;
-  return status;
-}
-
-}  // namespace
-
 bool checkQuestionnaire(const std::string& path, Findings& findings) {
+  // The file is read once: its bytes as stored, and from them the text
+  // Polldeck reads, which its own loader then indexes.
   std::string bytes;
-  std::string text;
-  if (!readRawFile(path, bytes) || !readDosFile(path, text)) return false;
-  int status = loadAsPolldeck(path);
-  // 1: the file went away meanwhile, or there was no memory for it.
-  if (status == 1) return false;
-  bool loaded = status == -1;
+  if (!readRawFile(path, bytes)) return false;
+  std::string text = bytes;
+  bool ends = false;
+  text.resize(toDosText(text.data(), text.size(), &text[0], ends));
+  resetState();
+  bool loaded = false;
+  try {
+    loaded = parseQuestionnaire(text, questionnaire);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   LineMap lines(text);
   checkBytes(bytes, findings);
   checkHeader(text, loaded, findings);

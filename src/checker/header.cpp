@@ -4,12 +4,11 @@
 
 #include "checker/checks.h"
 #include "format.h"
+#include "questionnaire/layout.h"
 
 namespace {
 
-// A sound header: "/001/002/0006", one free character, the questionnaire
-// number, '/', the question count, '/', the answer line count.
-constexpr std::size_t kHeaderLength = 13;
+// A sound header, as authors see it.
 constexpr const char* kExample = "\"/001/002/0006@\"";
 
 bool isDigits(std::string_view text) {
@@ -25,8 +24,9 @@ std::string_view firstLine(const std::string& text) {
 // The questionnaire number from the header, or "" when it is not three digits.
 std::string headerNumber(const std::string& text) {
   std::string_view line = firstLine(text);
-  if (line.size() < 4 || !isDigits(line.substr(1, 3))) return "";
-  return std::string(line.substr(1, 3));
+  if (line.size() < kNumberAt + kNumberDigits || !isDigits(line.substr(kNumberAt, kNumberDigits)))
+    return "";
+  return std::string(line.substr(kNumberAt, kNumberDigits));
 }
 
 // The file's own name, the part of path after its folders.
@@ -39,9 +39,7 @@ std::string fileName(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-void add(Findings& findings, std::string text) {
-  findings.push_back({1, std::move(text)});
-}
+void add(Findings& findings, std::string text) { findings.push_back({1, std::move(text)}); }
 
 void checkSlash(std::string_view line, std::size_t at, Findings& findings) {
   if (line[at] != '/')
@@ -74,12 +72,12 @@ void checkHeader(const std::string& text, bool loaded, Findings& findings) {
                       "the first question's \"@\"");
     return;
   }
-  checkSlash(line, 4, findings);
-  checkSlash(line, 8, findings);
-  checkCount(line, 5, 3, "question count", findings);
-  checkCount(line, 9, 4, "answer line count", findings);
+  checkSlash(line, kFirstSlashAt, findings);
+  checkSlash(line, kSecondSlashAt, findings);
+  checkCount(line, kQuestionsAt, kQuestionDigits, "question count", findings);
+  checkCount(line, kSlotsAt, kSlotDigits, "answer line count", findings);
   if (!loaded && findings.problems == before) add(findings, "Polldeck rejects this header");
-  std::string_view number = line.substr(1, 3);
+  std::string_view number = line.substr(kNumberAt, kNumberDigits);
   if (!isDigits(number))
     add(findings, "the questionnaire number in columns 2-4 must be three digits, not " +
                       shown(number) + ": READ finds no datastring made with it");
@@ -91,15 +89,17 @@ void checkHeader(const std::string& text, bool loaded, Findings& findings) {
 void checkFileName(const std::string& path, const std::string& text, Findings& findings) {
   std::string name = fileName(path);
   std::string number = headerNumber(text);
-  bool sound = name.size() == 9 && name.compare(0, 2, "PD") == 0 &&
-               isDigits(std::string_view(name).substr(2, 3)) && name.compare(5, 4, ".cfg") == 0;
+  std::string digits = name.size() > 2 ? name.substr(2, kNumberDigits) : "";
+  bool sound =
+      digits.size() == kNumberDigits && isDigits(digits) && name == questionnaireFileName(digits);
   if (!sound) {
-    std::string advice = number.empty() ? "" : ": this one should be PD" + number + ".cfg";
+    std::string advice =
+        number.empty() ? "" : ": this one should be " + questionnaireFileName(number);
     add(findings, "the file name " + shown(name) +
                       " is not of the form PD<three digits>.cfg that READ looks for" + advice);
-  } else if (!number.empty() && name.compare(2, 3, number) != 0) {
+  } else if (!number.empty() && name != questionnaireFileName(number)) {
     add(findings, "the file name " + shown(name) + " disagrees with the header's number " + number +
-                      ": MAKE writes \"... PD" + number +
-                      ":\" strings, and READ reads them with PD" + number + ".cfg");
+                      ": MAKE writes \"... PD" + number + ":\" strings, and READ reads them with " +
+                      questionnaireFileName(number));
   }
 }

@@ -1,6 +1,7 @@
 // The datastring: a marker prefix followed by one answer character per question.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The current format: "... PD", three digits of the questionnaire number and
@@ -27,3 +28,10 @@ inline int answerNumber(char c) { return static_cast<signed char>(c) - 'A'; }
 
 // True for the blank and the tab, which end an answer string.
 inline bool endsAnswers(char c) { return c == ' ' || c == '\t'; }
+
+// A datastring as found in a message.
+struct Datastring {
+  std::string prefix;   // the marker prefix exactly as found
+  std::string answers;  // the answer string, a registration tail included
+  std::string number;   // the questionnaire it names; "100" for version 1.00
+};

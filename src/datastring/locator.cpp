@@ -2,25 +2,30 @@
 
 #include <string_view>
 
-#include "command.h"
 #include "datastring/datastring.h"
 #include "datastring/scanner.h"
 #include "dostext.h"
+#include "exit.h"
 #include "format.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 
 namespace {
 
-// Splits a remembered text into PREFIX and amem. The text is a terminated
+// Splits a remembered text into prefix and answers. The text is a terminated
 // string, so a NUL ends it; the answers end at the first blank or tab.
-void takeDatastring(std::string text, std::size_t prefix_length) {
+void splitDatastring(std::string text, std::size_t prefix_length, Datastring& datastring) {
   std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
-  PREFIX = text.substr(0, prefix_length);
-  amem.clear();
+  datastring.prefix = text.substr(0, prefix_length);
+  datastring.answers.clear();
   for (std::size_t i = prefix_length; i < text.size() && !endsAnswers(text[i]); ++i)
-    amem.push_back(text[i]);
+    datastring.answers.push_back(text[i]);
+}
+
+void useDatastring(const Datastring& datastring) {
+  PREFIX = datastring.prefix;
+  amem = datastring.answers;
 }
 
 std::string openFailure(const std::string& path) {
@@ -34,21 +39,11 @@ std::string openFailure(const std::string& path) {
   cleanExit(1);
 }
 
-std::string useCurrent(const MessageScan& scan) {
-  if (!scan.found) return "000";
-  takeDatastring(scan.text, kPrefixLength);
-  return scan.text.substr(kMarker.size(), 3);
-}
-
-std::string use100(const MessageScan& scan) {
-  if (!scan.found100) {
-    const char* message = "No Polldeck datastring was found!";
-    printErrorLine(message);
-    writeError(std::string(message) + "\n");
-    cleanExit(1);
-  }
-  takeDatastring(scan.text100, kPrefix100Length);
-  return kNumber100;
+[[noreturn]] void failNotFound() {
+  const char* message = "No Polldeck datastring was found!";
+  printErrorLine(message);
+  writeError(std::string(message) + "\n");
+  cleanExit(1);
 }
 
 }  // namespace
@@ -68,22 +63,43 @@ MessageScan scanMessage(const std::string& path) {
   return scan;
 }
 
+bool chooseDatastring(const MessageScan& scan, Datastring& datastring) {
+  if (scan.found && scan.text.compare(kMarker.size(), 3, "000") != 0) {
+    splitDatastring(scan.text, kPrefixLength, datastring);
+    datastring.number = scan.text.substr(kMarker.size(), 3);
+    return true;
+  }
+  if (!scan.found100) return false;
+  splitDatastring(scan.text100, kPrefix100Length, datastring);
+  datastring.number = kNumber100;
+  return true;
+}
+
 std::string findPDString(const std::string& path) {
   MessageScan scan = scanMessage(path);
   if (!scan.opened) failToOpen(path);
-  return useCurrent(scan);
+  if (!scan.found) return "000";
+  Datastring datastring;
+  splitDatastring(scan.text, kPrefixLength, datastring);
+  useDatastring(datastring);
+  return scan.text.substr(kMarker.size(), 3);
 }
 
 std::string findPD100String(const std::string& path) {
   MessageScan scan = scanMessage(path);
   if (!scan.opened) failToOpen(path);
-  return use100(scan);
+  if (!scan.found100) failNotFound();
+  Datastring datastring;
+  splitDatastring(scan.text100, kPrefix100Length, datastring);
+  useDatastring(datastring);
+  return kNumber100;
 }
 
 void loadDatastring(const std::string& message_path, const std::string& folder) {
   MessageScan scan = scanMessage(message_path);
   if (!scan.opened) failToOpen(message_path);
-  std::string number = useCurrent(scan);
-  if (number == "000") number = use100(scan);
-  readCFG(folder + "PD" + number + ".cfg");
+  Datastring datastring;
+  if (!chooseDatastring(scan, datastring)) failNotFound();
+  useDatastring(datastring);
+  readCFG(folder + questionnaireFileName(datastring.number));
 }

@@ -3,15 +3,21 @@
 
 #include <string>
 
+#include "datastring/datastring.h"
+
 // What one pass over a message file found: for each format, the text of the
 // last qualifying line from its marker on (cut to a bounded length).
 struct MessageScan {
   bool opened = false;
-  bool found = false;      // "... PD" and three digits
+  bool found = false;  // "... PD" and three digits
   std::string text;
-  bool found100 = false;   // "... Polldeck1.00:"
+  bool found100 = false;  // "... Polldeck1.00:"
   std::string text100;
 };
+
+// The datastring READ and EDIT take from what a scan found: the current format
+// unless its number is 000, else version 1.00. False when there is neither.
+bool chooseDatastring(const MessageScan& scan, Datastring& datastring);
 
 // Reads the message file once and remembers, for both formats, the first
 // qualifying marker of the last line that holds one.

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "command.h"
+#include "exit.h"
 #include "datastring/datastring.h"
 #include "dostext.h"
 #include "format.h"

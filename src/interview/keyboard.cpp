@@ -5,7 +5,7 @@
 #include <limits>
 #include <ostream>
 
-#include "command.h"
+#include "exit.h"
 #include "polldeck.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "command.h"
+#include "exit.h"
 #include "dostext.h"
 #include "format.h"
 #include "interview/question.h"

@@ -5,16 +5,12 @@
 #include <new>
 #include <ostream>
 
-#include "command.h"
 #include "dostext.h"
+#include "exit.h"
 #include "format.h"
 #include "polldeck.h"
 
 namespace {
-
-// The header: questionnaire number at 1-3, '/' at 4, question count at 5-7,
-// '/' at 8, line-index slot count at 9-12.
-constexpr std::size_t kHeaderLength = 13;
 
 bool isDigits(const std::string& text, std::size_t from, std::size_t count) {
   for (std::size_t i = from; i < from + count; ++i)
@@ -38,7 +34,8 @@ bool headerIsSound(const std::string& text) {
   std::size_t end = text.find('\n');
   std::size_t length = end == std::string::npos ? text.size() : end;
   if (length < kHeaderLength) return false;
-  return text[4] == '/' && text[8] == '/' && isDigits(text, 5, 3) && isDigits(text, 9, 4);
+  return text[kFirstSlashAt] == '/' && text[kSecondSlashAt] == '/' &&
+         isDigits(text, kQuestionsAt, kQuestionDigits) && isDigits(text, kSlotsAt, kSlotDigits);
 }
 
 }  // namespace
@@ -62,65 +59,91 @@ void indexQuestionnaire(std::string& text, std::size_t length, std::size_t quest
   }
 }
 
+bool parseQuestionnaire(std::string text, Questionnaire& q) {
+  if (!headerIsSound(text)) return false;
+  Questionnaire loaded;
+  loaded.number = text.substr(kNumberAt, kNumberDigits);
+  loaded.questions = numberAt(text, kQuestionsAt, kQuestionDigits);
+  loaded.slots = numberAt(text, kSlotsAt, kSlotDigits);
+  std::size_t length = text.size();
+  loaded.text = std::move(text);
+  loaded.text.push_back('\0');
+  loaded.question_index.reserve(static_cast<std::size_t>(loaded.questions));
+  loaded.line_index.reserve(static_cast<std::size_t>(loaded.slots));
+  indexQuestionnaire(loaded.text, length, static_cast<std::size_t>(loaded.questions),
+                     static_cast<std::size_t>(loaded.slots), loaded.question_index,
+                     loaded.line_index);
+  q = std::move(loaded);
+  return true;
+}
+
+LoadResult loadQuestionnaire(const std::string& path, Questionnaire& q) {
+  std::string text;
+  if (!readDosFile(path, text)) return LoadResult::kUnreadable;
+  return parseQuestionnaire(std::move(text), q) ? LoadResult::kLoaded : LoadResult::kMalformed;
+}
+
 void readCFG(const std::string& path) {
   ANSWERS = 0;
   QUESTIONS = 0;
-  std::string text;
   try {
-    if (!readDosFile(path, text))
+    Questionnaire loaded;
+    LoadResult result = loadQuestionnaire(path, loaded);
+    if (result == LoadResult::kUnreadable)
       failWithMessage(format(
           "Can't open \"%s\"...\nAre you sure you've installed a cfg file for this PD-string?...\n",
           path.c_str()));
-    if (!headerIsSound(text)) {
+    if (result == LoadResult::kMalformed) {
       *con_err << "Wrong CFG file!\n" << std::flush;
       cleanExit(20);
     }
-    if (PREFIX.empty()) PREFIX = "... PD" + text.substr(1, 3) + ":";
-    QUESTIONS = numberAt(text, 5, 3);
-    ANSWERS = numberAt(text, 9, 4);
-    std::size_t length = text.size();
-    filebuffer = std::move(text);
-    filebuffer.push_back('\0');
-    qmem.reserve(static_cast<std::size_t>(QUESTIONS));
-    umem.reserve(static_cast<std::size_t>(ANSWERS));
-    indexQuestionnaire(filebuffer, length, static_cast<std::size_t>(QUESTIONS),
-                       static_cast<std::size_t>(ANSWERS), qmem, umem);
+    if (PREFIX.empty()) PREFIX = "... PD" + loaded.number + ":";
+    questionnaire = std::move(loaded);
   } catch (const std::bad_alloc&) {
     std::error_code ec;
     auto needed = std::filesystem::file_size(path, ec);
     failWithMessage(format("Not enough memory, Polldeck needs atleast %ld bytes!\n",
-                           static_cast<long>(ec ? text.size() : needed)));
+                           static_cast<long>(ec ? 0 : needed)));
   }
 }
 
-const char* questionText(int q) {
-  if (q < 0 || static_cast<std::size_t>(q) >= qmem.size()) return "";
-  std::size_t at = qmem[static_cast<std::size_t>(q)];
-  return at < filebuffer.size() ? filebuffer.c_str() + at : "";
+const char* questionText(const Questionnaire& cfg, int q) {
+  if (q < 0 || static_cast<std::size_t>(q) >= cfg.question_index.size()) return "";
+  std::size_t at = cfg.question_index[static_cast<std::size_t>(q)];
+  return at < cfg.text.size() ? cfg.text.c_str() + at : "";
 }
 
-const char* entryText(std::size_t k) {
-  if (k >= umem.size()) return "";
-  std::size_t at = umem[k];
-  return at < filebuffer.size() ? filebuffer.c_str() + at : "";
+const char* entryText(const Questionnaire& cfg, std::size_t k) {
+  if (k >= cfg.line_index.size()) return "";
+  std::size_t at = cfg.line_index[k];
+  return at < cfg.text.size() ? cfg.text.c_str() + at : "";
 }
 
-bool isSeparator(std::size_t k) { return k < umem.size() && std::strcmp(entryText(k), "@") == 0; }
+bool isSeparator(const Questionnaire& cfg, std::size_t k) {
+  return k < cfg.line_index.size() && std::strcmp(entryText(cfg, k), "@") == 0;
+}
 
-std::size_t nextAnswerGroup(std::size_t start) {
+std::size_t nextAnswerGroup(const Questionnaire& cfg, std::size_t start) {
   std::size_t k = start;
-  while (k < umem.size() && !isSeparator(k)) ++k;
-  return k < umem.size() ? k + 1 : k;
+  while (k < cfg.line_index.size() && !isSeparator(cfg, k)) ++k;
+  return k < cfg.line_index.size() ? k + 1 : k;
 }
 
-std::size_t answerGroupStart(int q) {
+std::size_t answerGroupStart(const Questionnaire& cfg, int q) {
   std::size_t k = 0;
-  for (int g = 0; g < q && k < umem.size(); ++g) k = nextAnswerGroup(k);
+  for (int g = 0; g < q && k < cfg.line_index.size(); ++g) k = nextAnswerGroup(cfg, k);
   return k;
 }
 
-int answerCount(std::size_t start) {
+int answerCount(const Questionnaire& cfg, std::size_t start) {
   std::size_t k = start;
-  while (k < umem.size() && !isSeparator(k)) ++k;
+  while (k < cfg.line_index.size() && !isSeparator(cfg, k)) ++k;
   return static_cast<int>(k - start);
 }
+
+const char* questionText(int q) { return questionText(questionnaire, q); }
+const char* entryText(std::size_t k) { return entryText(questionnaire, k); }
+bool isSeparator(std::size_t k) { return isSeparator(questionnaire, k); }
+std::size_t answerGroupStart(int q) { return answerGroupStart(questionnaire, q); }
+int answerCount(std::size_t start) { return answerCount(questionnaire, start); }
+std::size_t nextAnswerGroup(std::size_t start) { return nextAnswerGroup(questionnaire, start); }

@@ -5,14 +5,28 @@
 #include <string>
 #include <vector>
 
-// Loads the questionnaire at path into filebuffer, qmem and umem, sets
-// QUESTIONS and ANSWERS, and builds PREFIX from the header's number when PREFIX
-// is empty. Returns only on success: an unreadable file ends the run with
-// status 1, a malformed header with status 20.
+#include "questionnaire/layout.h"
+
+enum class LoadResult { kLoaded, kUnreadable, kMalformed };
+
+// Loads questionnaire text as read from its file (CRs dropped, cut at a
+// Ctrl-Z) into q. False when the header is malformed; q is then untouched.
+// Throws std::bad_alloc when memory runs out.
+bool parseQuestionnaire(std::string text, Questionnaire& q);
+
+// Reads the file at path and loads it into q. Nothing is reported and the run
+// goes on, so that one process can load many questionnaires. Throws
+// std::bad_alloc when memory runs out.
+LoadResult loadQuestionnaire(const std::string& path, Questionnaire& q);
+
+// Loads the questionnaire at path into the modes' questionnaire (filebuffer,
+// qmem, umem, QUESTIONS and ANSWERS) and builds PREFIX from the header's number
+// when PREFIX is empty. Returns only on success: an unreadable file ends the
+// run with status 1, a malformed header with status 20.
 void readCFG(const std::string& path);
 
-// The scan readCFG runs over a questionnaire's text: writes terminators into
-// the first length characters of text and lists where question texts and
+// The scan the loader runs over a questionnaire's text: writes terminators
+// into the first length characters of text and lists where question texts and
 // line-index entries start, at most questions and slots of each. An '@' opens
 // a question: the character after it is dropped and the text starts two places
 // on. Every newline ends a line, and the next line enters the line index,
@@ -22,19 +36,27 @@ void indexQuestionnaire(std::string& text, std::size_t length, std::size_t quest
                         std::vector<std::size_t>& line_index);
 
 // Question q's text; empty for a question the index never reached.
-const char* questionText(int q);
+const char* questionText(const Questionnaire& cfg, int q);
 
 // The text of line-index entry k; empty past the last filled slot.
-const char* entryText(std::size_t k);
+const char* entryText(const Questionnaire& cfg, std::size_t k);
 
 // True when line-index entry k is the separator "@" that ends an answer group.
-bool isSeparator(std::size_t k);
+bool isSeparator(const Questionnaire& cfg, std::size_t k);
 
 // The line-index entry where question q's answers begin.
-std::size_t answerGroupStart(int q);
+std::size_t answerGroupStart(const Questionnaire& cfg, int q);
 
 // The number of answers in the group that begins at entry start.
-int answerCount(std::size_t start);
+int answerCount(const Questionnaire& cfg, std::size_t start);
 
 // The entry just past the group that begins at start, its separator included.
+std::size_t nextAnswerGroup(const Questionnaire& cfg, std::size_t start);
+
+// The same lookups in the questionnaire the modes work on.
+const char* questionText(int q);
+const char* entryText(std::size_t k);
+bool isSeparator(std::size_t k);
+std::size_t answerGroupStart(int q);
+int answerCount(std::size_t start);
 std::size_t nextAnswerGroup(std::size_t start);

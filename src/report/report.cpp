@@ -2,28 +2,18 @@
 
 #include <ostream>
 
-#include "command.h"
-#include "datastring/datastring.h"
 #include "dostext.h"
+#include "exit.h"
 #include "format.h"
 #include "polldeck.h"
-#include "questionnaire/questionnaire.h"
+#include "report/profile.h"
+#include "report/style.h"
 
 namespace {
 
-void writeAnswerBlock(DosOutput& out, const char* question, const char* answer) {
-  if (ANSI)
-    out.write(format("\x1b[32m%s\x1b[0m\n%s\n\n", question, answer));
-  else if (MAIL)
-    out.write(format("> %s\n%s\n\n", question, answer));
-  else
-    out.write(format("%s\n%s\n\n", question, answer));
-}
-
-// The registration tail as it may be shown: at most nine characters, and no
-// control characters that could steer the reader's terminal.
-std::string shownRegistration(std::size_t from) {
-  std::string tail = amem.substr(from, kRegistrationLength);
+// The registration tail as it may be shown: no control characters that could
+// steer the reader's terminal.
+std::string shownRegistration(std::string tail) {
   for (char& c : tail) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127) c = '?';
@@ -51,26 +41,20 @@ void showPerson(const std::string& path) {
   DosOutput out;
   if (!out.open(path)) failToOpen(path);
   out.write(PD_SIGN);
-  if (amem.size() < static_cast<std::size_t>(QUESTIONS)) {
+  Profile profile = decodeProfile(questionnaire, amem);
+  if (profile.verdict == Profile::Verdict::kShort) {
     out.write("This is not a real Polldeck string...\n");
     closeAndExit(out, path);
   }
-  std::size_t group = 0;
-  for (int q = 0; q < QUESTIONS; ++q) {
-    std::size_t at = static_cast<std::size_t>(q);
-    if (q == QUESTIONS - 1 && amem[at] == kRegistrationMark) {
-      out.write(format("Registration #%s\n\n", shownRegistration(at + 1).c_str()));
-      break;
-    }
-    int count = answerCount(group);
-    int n = answerNumber(amem[at]);
-    if (n < 0 || n >= count) {
-      out.close();
-      writeMessageToLamerUser(path);
-    }
-    writeAnswerBlock(out, questionText(q), entryText(group + static_cast<std::size_t>(n)));
-    group = nextAnswerGroup(group);
+  if (profile.verdict == Profile::Verdict::kTampered) {
+    out.close();
+    writeMessageToLamerUser(path);
   }
+  const char* block = answerBlockFormat(chosenReportStyle());
+  for (const ProfileAnswer& a : profile.answers)
+    out.write(format(block, a.question_text, a.answer_text));
+  if (profile.registered)
+    out.write(format("Registration #%s\n\n", shownRegistration(profile.registration).c_str()));
   closeAndExit(out, path);
 }
 

@@ -1,0 +1,26 @@
+#include "exit.h"
+
+#include <ostream>
+
+#include "dostext.h"
+#include "polldeck.h"
+
+void cleanExit(int status) {
+  umem.clear();
+  umem.shrink_to_fit();
+  qmem.clear();
+  qmem.shrink_to_fit();
+  filebuffer.clear();
+  filebuffer.shrink_to_fit();
+  throw ExitRequest{status};
+}
+
+void writeError(const std::string& message) {
+  DosOutput out;
+  if (!out.open(out_file_name)) return;
+  out.write(message);
+  out.write("\n");
+  out.close();
+}
+
+void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::flush; }

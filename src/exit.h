@@ -1,0 +1,21 @@
+// How a run ends, and the error printers every mode reports through. This
+// sits at the bottom: every mode includes it, and it includes no mode.
+#pragma once
+
+#include <string>
+
+// Thrown by cleanExit and caught where the run started, so that every open
+// file is closed and flushed on the way out.
+struct ExitRequest {
+  int status;
+};
+
+// Releases the questionnaire and ends the run with status. Never returns.
+[[noreturn]] void cleanExit(int status);
+
+// Writes message and a newline into out_file_name, emptying it first; does
+// nothing when that file cannot be opened.
+void writeError(const std::string& message);
+
+// Prints text followed by a newline on the error console.
+void printErrorLine(const std::string& text);

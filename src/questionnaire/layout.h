@@ -1,0 +1,36 @@
+// The questionnaire (CFG) file's layout, shared by the loader, the locator and
+// the checker, and the form a loaded questionnaire takes in memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The header line: one free character, the questionnaire number at 1-3, '/'
+// at 4, the question count at 5-7, '/' at 8, the line-index slot count at
+// 9-12. The first question's '@' follows it.
+inline constexpr std::size_t kNumberAt = 1;
+inline constexpr std::size_t kNumberDigits = 3;
+inline constexpr std::size_t kFirstSlashAt = 4;
+inline constexpr std::size_t kQuestionsAt = 5;
+inline constexpr std::size_t kQuestionDigits = 3;
+inline constexpr std::size_t kSecondSlashAt = 8;
+inline constexpr std::size_t kSlotsAt = 9;
+inline constexpr std::size_t kSlotDigits = 4;
+inline constexpr std::size_t kHeaderLength = kSlotsAt + kSlotDigits;
+
+// The name of questionnaire number's file inside a questionnaire folder.
+inline std::string questionnaireFileName(const std::string& number) {
+  return "PD" + number + ".cfg";
+}
+
+// A loaded questionnaire: its whole text with terminators written in, and the
+// two indexes of offsets into it, which hold only the slots the scan filled.
+struct Questionnaire {
+  std::string number;  // the header's characters 1-3, as they stand
+  int questions = 0;   // the header's question count
+  int slots = 0;       // the header's line-index slot count
+  std::string text;
+  std::vector<std::size_t> question_index;  // where each question's text starts
+  std::vector<std::size_t> line_index;      // where each answer or separator line starts
+};

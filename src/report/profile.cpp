@@ -1,0 +1,31 @@
+#include "report/profile.h"
+
+#include "datastring/datastring.h"
+#include "questionnaire/questionnaire.h"
+
+Profile decodeProfile(const Questionnaire& cfg, const std::string& answers) {
+  Profile profile;
+  if (answers.size() < static_cast<std::size_t>(cfg.questions)) {
+    profile.verdict = Profile::Verdict::kShort;
+    return profile;
+  }
+  std::size_t group = 0;
+  for (int q = 0; q < cfg.questions; ++q) {
+    std::size_t at = static_cast<std::size_t>(q);
+    // In the last question's place, '0' starts a registration tail instead.
+    if (q == cfg.questions - 1 && answers[at] == kRegistrationMark) {
+      profile.registered = true;
+      profile.registration = answers.substr(at + 1, kRegistrationLength);
+      break;
+    }
+    int n = answerNumber(answers[at]);
+    if (n < 0 || n >= answerCount(cfg, group)) {
+      profile.verdict = Profile::Verdict::kTampered;
+      return profile;
+    }
+    profile.answers.push_back(
+        {q, n, questionText(cfg, q), entryText(cfg, group + static_cast<std::size_t>(n))});
+    group = nextAnswerGroup(cfg, group);
+  }
+  return profile;
+}
