@@ -15,13 +15,13 @@
 
 namespace {
 
-struct Questionnaire {
+struct FuzzQuestionnaire {
   std::string text;
   std::vector<int> answers;  // the answer count of each question
 };
 
-Questionnaire build(const char* number, const std::vector<int>& answers, bool header_at = true) {
-  Questionnaire q{"/" + std::string(number) + "/", answers};
+FuzzQuestionnaire build(const char* number, const std::vector<int>& answers, bool header_at = true) {
+  FuzzQuestionnaire q{"/" + std::string(number) + "/", answers};
   std::string body;
   int lines = 0;
   for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -38,9 +38,9 @@ Questionnaire build(const char* number, const std::vector<int>& answers, bool he
   return q;
 }
 
-const std::vector<Questionnaire>& questionnaires() {
-  static const std::vector<Questionnaire> all = [] {
-    std::vector<Questionnaire> q;
+const std::vector<FuzzQuestionnaire>& questionnaires() {
+  static const std::vector<FuzzQuestionnaire> all = [] {
+    std::vector<FuzzQuestionnaire> q;
     q.push_back(build("001", {2, 2}));
     q.push_back(build("002", {3, 1, 2}));
     // A question without answers accepts no reply at all.
@@ -62,9 +62,8 @@ bool isAnswer(char c, int count) {
   return false;
 }
 
-const char* const kNoMoreInput = "No more input; Polldeck stops.\n";
 
-void checkMake(const Questionnaire& q, const std::string& number, std::string_view keyboard) {
+void checkMake(const FuzzQuestionnaire& q, const std::string& number, std::string_view keyboard) {
   const ScratchDir& dir = scratch();
   removeFile("made.txt");
   RunResult run = runInProcess({"MAKE", dir.file("PD" + number + ".cfg"), dir.file("made.txt")},
@@ -93,7 +92,7 @@ void checkMake(const Questionnaire& q, const std::string& number, std::string_vi
 
 // The datastring EDIT starts from: whole, short, with a registration tail, or
 // in the version-1.00 format.
-std::string startingLine(const Questionnaire& q, const std::string& number, unsigned kind,
+std::string startingLine(const FuzzQuestionnaire& q, const std::string& number, unsigned kind,
                          std::string& prefix, std::string& answers) {
   answers.assign(q.answers.size(), 'A');
   if (kind == 1) answers.resize(answers.size() / 2);
@@ -102,7 +101,7 @@ std::string startingLine(const Questionnaire& q, const std::string& number, unsi
   return "Some message text.\n" + prefix + answers + " signature\n";
 }
 
-void checkEdit(const Questionnaire& q, const std::string& number, unsigned kind,
+void checkEdit(const FuzzQuestionnaire& q, const std::string& number, unsigned kind,
                std::string_view keyboard) {
   const ScratchDir& dir = scratch();
   std::string prefix, before;
@@ -135,7 +134,7 @@ void checkEdit(const Questionnaire& q, const std::string& number, unsigned kind,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool ready = [] {
-    const std::vector<Questionnaire>& all = questionnaires();
+    const std::vector<FuzzQuestionnaire>& all = questionnaires();
     for (std::size_t i = 0; i < all.size(); ++i)
       scratch().write("PD00" + std::to_string(i + 1) + ".cfg", all[i].text);
     return true;
@@ -145,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   resetState();
   unsigned choice = data[0];
   std::size_t which = choice % questionnaires().size();
-  const Questionnaire& q = questionnaires()[which];
+  const FuzzQuestionnaire& q = questionnaires()[which];
   std::string number = "00" + std::to_string(which + 1);
   std::string_view keyboard(reinterpret_cast<const char*>(data) + 1, size - 1);
   checkMake(q, number, keyboard);

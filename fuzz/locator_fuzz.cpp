@@ -110,12 +110,7 @@ int search(Search find, const std::string& path, std::string& number) {
   std::ostringstream out, err;
   con_out = &out;
   con_err = &err;
-  int status = -1;
-  try {
-    number = find(path);
-  } catch (const ExitRequest& request) {
-    status = request.status;
-  }
+  int status = exitStatusOf([&] { number = find(path); });
   con_out = &std::cout;
   con_err = &std::cerr;
   return status;
@@ -153,9 +148,7 @@ void checkRead(const std::string& path, const Found& e) {
   } else if (e.number == "001" || e.number == "100") {
     if (run.status != 0 || !run.err.empty()) fail("READ of a found datastring", run);
   } else {
-    std::string missing = "Can't open \"" + dir.path() + "PD" + e.number +
-                          ".cfg\"...\nAre you sure you've installed a cfg file for this "
-                          "PD-string?...\n\n";
+    std::string missing = cantOpenCfg(dir.path() + "PD" + e.number + ".cfg") + "\n";
     if (run.status != 1 || run.err != missing) fail("READ with a missing questionnaire", run);
   }
 }

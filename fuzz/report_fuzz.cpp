@@ -90,7 +90,6 @@ std::string replies(std::string_view answers) {
   return keyboard;
 }
 
-const char* const kNoMoreInput = "No more input; Polldeck stops.\n";
 
 bool endsWithEmptyLine(const std::string& text) {
   return text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0;

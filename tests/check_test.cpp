@@ -297,7 +297,7 @@ TEST(Check, ShippedQuestionnairesAreClean) {
   EXPECT_EQ("", r.err);
 }
 
-TEST(Check, QuietOnlySetsTheStatus) {
+TEST(CheckProgram, QuietOnlySetsTheStatus) {
   ScratchDir dir;
   dir.write("PD001.cfg", dos(kSound));
   dir.write("PD002.cfg", dos(kSound));
@@ -313,7 +313,7 @@ TEST(Check, QuietOnlySetsTheStatus) {
   }
 }
 
-TEST(Check, SeveralFilesThroughTheProgram) {
+TEST(CheckProgram, SeveralFilesThroughTheProgram) {
   ScratchDir dir;
   dir.write("PD001.cfg", dos(kSound));
   dir.write("PD002.cfg", dos(planted("/002/", "/001/")));
@@ -328,7 +328,7 @@ TEST(Check, SeveralFilesThroughTheProgram) {
   EXPECT_EQ("", r.err);
 }
 
-TEST(Check, UsageErrors) {
+TEST(CheckProgram, UsageErrors) {
   struct Usage {
     std::vector<std::string> args;
     std::string message;
@@ -350,7 +350,7 @@ TEST(Check, UsageErrors) {
   EXPECT_EQ(kUsage, help.out);
 }
 
-TEST(Check, UnreadableFilesGiveStatus2AndTheOthersAreStillChecked) {
+TEST(CheckProgram, UnreadableFilesGiveStatus2AndTheOthersAreStillChecked) {
   ScratchDir dir;
   dir.write("PD002.cfg", dos(planted("/002/", "/001/")));
   RunResult r = runCheckBinary(dir.root, {"PD009.cfg", ".", "--", "PD002.cfg"});

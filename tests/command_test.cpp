@@ -64,9 +64,7 @@ TEST(Command, OtherUsageErrorsTouchNoFile) {
 TEST(CommandProgram, MakeReportsAMissingQuestionnaire) {
   ScratchDir dir;
   RunResult r = runBinary(dir.root, {"make", "PD009.cfg", "out.txt"});
-  std::string message =
-      "Can't open \"PD009.cfg\"...\nAre you sure you've installed a cfg file for this "
-      "PD-string?...\n";
+  std::string message = cantOpenCfg("PD009.cfg");
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(message + "\n", r.err);
   EXPECT_EQ(dos(message + "\n"), dir.read("out.txt"));

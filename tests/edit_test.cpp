@@ -57,7 +57,6 @@ const std::string kList =
 const std::string kSithin = "Sithin 1 - 3!!\n\npr!ess peturn.";
 const std::string kAnother = "\nDo you want to edit another question (y/N): ";
 const std::string kSaved = "Your new Polldeck datastring has been saved succesfully...\n";
-const std::string kStop = "No more input; Polldeck stops.\n";
 
 // The whole file EDIT writes for datastring (prefix and answers).
 std::string saved(const std::string& datastring) {
@@ -135,7 +134,7 @@ TEST(EditProgram, KeyboardScriptsThroughTheProgram) {
       EXPECT_EQ(saved("... PD042:" + c.datastring), dir.read("s.txt")) << c.name;
       EXPECT_TRUE(contains(r.out, kSaved)) << c.name;
     } else {
-      EXPECT_EQ(kStop, r.err) << c.name;
+      EXPECT_EQ(kNoMoreInput, r.err) << c.name;
       EXPECT_EQ(dos(kMessage), dir.read("s.txt")) << c.name;
       EXPECT_FALSE(contains(r.out, kSaved)) << c.name;
     }
@@ -259,7 +258,7 @@ TEST(EditProgram, LongListPausesAfterLines21And41) {
       EXPECT_TRUE(contains(r.out, "45. Topic 45?\n\nPlease select within 1 - 45: "));
       EXPECT_EQ(saved(c.datastring), dir.read("s.txt"));
     } else {
-      EXPECT_EQ(kStop, r.err) << c.input;
+      EXPECT_EQ(kNoMoreInput, r.err) << c.input;
       EXPECT_EQ(message, dir.read("s.txt")) << c.input;
     }
   }
@@ -272,15 +271,12 @@ TEST(Edit, FileThatCannotBeWrittenShowsTheStringOnTheConsole) {
   RunResult r;
   {
     CapturedConsole console("2\n3\nN\n");
-    try {
+    r.status = exitStatusOf([&] {
       resetState();
       loadDatastring(dir.file("s.txt"), dir.path());
       out_file_name = target;
       editDatastring();
-      r.status = 0;
-    } catch (const ExitRequest& request) {
-      r.status = request.status;
-    }
+    });
     r.out = console.out.str();
     r.err = console.err.str();
   }

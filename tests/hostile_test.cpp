@@ -25,7 +25,6 @@ const std::string kAgeSmoke = ageSmokeQuestionnaire("001");
 const char* const kMessage = "Hi all,\r\n... PD001:BA\r\nBye\r\n";
 
 const char* const kWrongCfg = "Wrong CFG file!\n";
-const char* const kNoMoreInput = "No more input; Polldeck stops.\n";
 const char* const kNotReal = "This is not a real Polldeck string...\n";
 const char* const kLoser =
     "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up its "
@@ -35,11 +34,6 @@ const char* const kLoser =
 template <std::size_t N>
 std::string bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
-}
-
-std::string cantOpenCfg(const std::string& path) {
-  return "Can't open \"" + path +
-         "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n";
 }
 
 std::string cantOpen(const std::string& path) {

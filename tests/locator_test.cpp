@@ -34,12 +34,7 @@ int capture(std::string& err, F f) {
   std::ostringstream stream;
   std::ostream* saved = con_err;
   con_err = &stream;
-  int status = -1;
-  try {
-    f();
-  } catch (const ExitRequest& e) {
-    status = e.status;
-  }
+  int status = exitStatusOf(f);
   con_err = saved;
   err = stream.str();
   return status;
@@ -230,8 +225,5 @@ TEST(Locator, QuestionnaireFolderIsUsedExactlyAsTyped) {
   std::string err;
   // Without a trailing separator the name is glued to the folder's.
   EXPECT_EQ(1, capture(err, [&] { loadDatastring(dir.file("msg.txt"), dir.root); }));
-  EXPECT_EQ("Can't open \"" + dir.root +
-                "PD042.cfg\"...\nAre you sure you've installed a cfg file for this "
-                "PD-string?...\n\n",
-            err);
+  EXPECT_EQ(cantOpenCfg(dir.root + "PD042.cfg") + "\n", err);
 }

@@ -12,7 +12,6 @@ const std::string kAgeSmoke = ageSmokeQuestionnaire("001");
 
 const std::string kInstruction = "Put the following (tag)line in all your future messages.\n\n";
 const std::string kDone = "Done! Your Polldeck datastring has been generated.\n\n";
-const std::string kStop = "No more input; Polldeck stops.\n";
 
 // The file MAKE writes, up to and including datastring.
 std::string fileUpTo(const std::string& datastring) {
@@ -75,7 +74,7 @@ TEST(MakeProgram, InputEndingEarlyKeepsWhatWasWritten) {
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(fileUpTo(c.datastring), dir.read("out.txt"));
     EXPECT_EQ(c.screens + "\n", r.out);
-    EXPECT_EQ(kStop, r.err);
+    EXPECT_EQ(kNoMoreInput, r.err);
   }
 }
 

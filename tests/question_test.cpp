@@ -29,7 +29,6 @@ void loadQuestionnaire() {
   readCFG(dir.file("PD001.cfg"));
 }
 
-const std::string kStop = "No more input; Polldeck stops.\n";
 
 struct Asked {
   std::optional<char> answer;  // empty when the run was ended
@@ -43,11 +42,7 @@ Asked ask(int q, const std::string& input) {
   loadQuestionnaire();
   CapturedConsole console(input);
   Asked asked;
-  try {
-    asked.answer = askUser(q);
-  } catch (const ExitRequest& e) {
-    asked.status = e.status;
-  }
+  asked.status = exitStatusOf([&] { asked.answer = askUser(q); });
   asked.out = console.out.str();
   asked.err = console.err.str();
   console.in.clear();
@@ -115,7 +110,7 @@ TEST(Question, Replies) {
     EXPECT_EQ(c.answer, asked.answer);
     EXPECT_EQ(smokeScreen() + c.tail, asked.out);
     EXPECT_EQ(c.answer ? -1 : 1, asked.status);
-    EXPECT_EQ(c.answer ? "" : kStop, asked.err);
+    EXPECT_EQ(c.answer ? "" : kNoMoreInput, asked.err);
     EXPECT_EQ(c.unread, asked.unread);
   }
 }
@@ -140,5 +135,5 @@ TEST(Question, NoAnswersAcceptsNoReply) {
   asked = ask(2, "");
   EXPECT_EQ(screen + "\n", asked.out);
   EXPECT_EQ(1, asked.status);
-  EXPECT_EQ(kStop, asked.err);
+  EXPECT_EQ(kNoMoreInput, asked.err);
 }

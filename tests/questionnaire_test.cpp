@@ -19,12 +19,7 @@ int load(const std::string& bytes, const std::string& prefix = "") {
   resetState();
   PREFIX = prefix;
   CapturedConsole console;
-  try {
-    readCFG(dir.file("PD.cfg"));
-  } catch (const ExitRequest& e) {
-    return e.status;
-  }
-  return -1;
+  return exitStatusOf([] { readCFG(dir.file("PD.cfg")); });
 }
 
 std::vector<std::string> entries() {
@@ -130,16 +125,8 @@ TEST(Questionnaire, MissingFileEndsWithStatus1) {
   resetState();
   ScratchDir dir;
   CapturedConsole console;
-  int status = -1;
-  try {
-    readCFG(dir.file("PD123.cfg"));
-  } catch (const ExitRequest& e) {
-    status = e.status;
-  }
-  EXPECT_EQ(1, status);
-  EXPECT_EQ("Can't open \"" + dir.file("PD123.cfg") +
-                "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n\n",
-            console.err.str());
+  EXPECT_EQ(1, exitStatusOf([&] { readCFG(dir.file("PD123.cfg")); }));
+  EXPECT_EQ(cantOpenCfg(dir.file("PD123.cfg")) + "\n", console.err.str());
 }
 
 TEST(Questionnaire, ShippedQuestionnairesLoad) {

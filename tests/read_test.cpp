@@ -11,10 +11,8 @@ namespace {
 
 const std::string kAgeSmoke = ageSmokeQuestionnaire("002");
 
-std::string cantOpenCfg(const std::string& path) {
-  return "Can't open \"" + path +
-         "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n\n";
-}
+// On the console, printed as a line.
+std::string missingCfgLine(const std::string& path) { return cantOpenCfg(path) + "\n"; }
 
 std::string sourceFile(const std::string& relative) {
   std::ifstream in(sourcePath(relative), std::ios::binary);
@@ -53,12 +51,12 @@ TEST(ReadProgram, Failures) {
       {{"READ", "q/", "none.txt", "out.txt", "plain"}, 1, none, none + "\n"},
       {{"READ", "q/", "nocfg.txt", "out.txt", "ANSI"},
        1,
-       cantOpenCfg("q/PD009.cfg"),
-       cantOpenCfg("q/PD009.cfg")},
+       missingCfgLine("q/PD009.cfg"),
+       missingCfgLine("q/PD009.cfg")},
       {{"READ", "q", "msg.txt", "out.txt", "ANSI"},
        1,
-       cantOpenCfg("qPD002.cfg"),
-       cantOpenCfg("qPD002.cfg")},
+       missingCfgLine("qPD002.cfg"),
+       missingCfgLine("qPD002.cfg")},
       {{"READ", "q/", "badcfg.txt", "out.txt", "plain"}, 20, "Wrong CFG file!\n", missing},
       {{"READ", "q/", "msg.txt", "nodir/out.txt", "plain"},
        1,
@@ -72,7 +70,7 @@ TEST(ReadProgram, Failures) {
       {{"READ", "q/", "msg.txt", "out.txt", "plain", "more"}, 1, wrong_count, missing},
       {{"READ", "q/", "nomsg.txt"}, 1, "Can't open \"nomsg.txt\"...\n\n", missing},
       {{"READ", "q/", "none.txt", "out.txt"}, 1, none, missing},
-      {{"READ", "q/", "nocfg.txt"}, 1, cantOpenCfg("q/PD009.cfg"), missing},
+      {{"READ", "q/", "nocfg.txt"}, 1, missingCfgLine("q/PD009.cfg"), missing},
       {{"READ", "q/", "badcfg.txt", "out.txt"}, 20, "Wrong CFG file!\n", missing},
   };
   for (const Case& c : cases) {

@@ -97,9 +97,7 @@ bool inProgramSuite() {
   return suite.size() >= ending.size() && suite.substr(suite.size() - ending.size()) == ending;
 }
 
-std::string programPath() {
-  return envOr("POLLDECK_TEST_BINARY", POLLDECK_BINARY);
-}
+std::string programPath() { return envOr("POLLDECK_TEST_BINARY", POLLDECK_BINARY); }
 
 }  // namespace
 
@@ -143,7 +141,16 @@ RunResult runBinary(const std::string& folder, const std::vector<std::string>& a
 }
 
 RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args) {
+  if (!inProgramSuite())
+    ADD_FAILURE() << "runCheckBinary called from a suite whose name does not end in \"Program\"";
   return runProgram(envOr("POLLDECK_TEST_CHECK_BINARY", POLLDECK_CHECK_BINARY), folder, args, "");
+}
+
+const char* const kNoMoreInput = "No more input; Polldeck stops.\n";
+
+std::string cantOpenCfg(const std::string& path) {
+  return "Can't open \"" + path +
+         "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n";
 }
 
 std::string dos(std::string_view text) {
@@ -155,9 +162,7 @@ std::string dos(std::string_view text) {
   return out;
 }
 
-std::string banner() {
-  return PD_SIGN;
-}
+std::string banner() { return PD_SIGN; }
 
 std::string ageSmokeQuestionnaire(const std::string& number) {
   return "/" + number +
@@ -203,9 +208,7 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(root, ec);
 }
 
-std::string ScratchDir::path() const {
-  return root + "/";
-}
+std::string ScratchDir::path() const { return root + "/"; }
 
 void ScratchDir::write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(fs::path(root) / name, std::ios::binary | std::ios::trunc);
@@ -218,9 +221,7 @@ std::string ScratchDir::read(const std::string& name) const {
   return slurp(p);
 }
 
-bool ScratchDir::exists(const std::string& name) const {
-  return fs::exists(fs::path(root) / name);
-}
+bool ScratchDir::exists(const std::string& name) const { return fs::exists(fs::path(root) / name); }
 
 std::string sourcePath(const std::string& relative) {
   return std::string(POLLDECK_SOURCE_DIR) + "/" + relative;

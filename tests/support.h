@@ -7,11 +7,32 @@
 #include <string_view>
 #include <vector>
 
+#include "exit.h"
+
 struct RunResult {
   int status = -1;
   std::string out;  // standard output
   std::string err;  // standard error
 };
+
+// What Polldeck says when the keyboard input ends while it waits for a reply.
+extern const char* const kNoMoreInput;
+
+// The message for a questionnaire file that cannot be opened (on the console
+// it is printed as a line, so an empty line follows it there).
+std::string cantOpenCfg(const std::string& path);
+
+// Runs f, a piece of a run, and returns the status it ended the run with, or
+// -1 when it returned.
+template <typename F>
+int exitStatusOf(F&& f) {
+  try {
+    f();
+  } catch (const ExitRequest& request) {
+    return request.status;
+  }
+  return -1;
+}
 
 // Runs one command line (without the program's name) through runPolldeck,
 // with input as the keyboard.
@@ -90,6 +111,6 @@ std::string sourcePath(const std::string& relative);
 // runCheck.
 RunResult runCheckInProcess(const std::vector<std::string>& args);
 
-// Runs the built polldeck-check in folder, like runBinary;
-// POLLDECK_TEST_CHECK_BINARY may name another build.
+// Runs the built polldeck-check in folder, like runBinary and from the same
+// suites only; POLLDECK_TEST_CHECK_BINARY may name another build.
 RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args);
