@@ -19,11 +19,23 @@ constexpr int kRead = 1;
 constexpr int kEdit = 2;
 constexpr int kMake = 3;
 
+// MAKE empties its output file first, so an output file that is the
+// questionnaire itself would lose it: such a run ends before anything is
+// written, the usage text included.
+void refuseToWriteOver(const std::string& questionnaire_path, const std::string& output_path) {
+  if (!sameFile(questionnaire_path, output_path)) return;
+  *con_err << format("\"%s\" is the questionnaire itself; MAKE will not write over it...\n",
+                     output_path.c_str())
+           << std::flush;
+  cleanExit(1);
+}
+
 void runMode(int argc, const char* const* argv) {
   PREFIX.clear();
   if (argc < 4) showTemplate("Not enough arguments.\nTemplate:");
   int mode = checkKeyWord(argv[1]);
   if (mode == kMake) {
+    refuseToWriteOver(argv[2], argv[3]);
     out_file_name = argv[3];
     if (argc != 4) showTemplate("Wrong number of arguments");
     readCFG(argv[2]);

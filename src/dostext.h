@@ -87,3 +87,8 @@ struct DosOutput {
 // when the file cannot be written, a file that cannot be opened for writing
 // (a read-only one) included.
 bool replaceDosFile(const std::string& path, std::string_view text);
+
+// True when both paths name one existing file, also through another spelling
+// of the path, a hard link or a symbolic link. False when either cannot be
+// examined.
+bool sameFile(const std::string& a, const std::string& b);

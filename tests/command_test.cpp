@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "polldeck.h"
 #include "support.h"
 
@@ -51,6 +53,42 @@ TEST(CommandProgram, MakeWithWrongCountAlsoWritesUsageIntoTheOutputFile) {
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(usage("Wrong number of arguments"), r.err);
   EXPECT_EQ(dos(usage("Wrong number of arguments")), dir.read("out.txt"));
+}
+
+TEST(CommandProgram, MakeNeverWritesOverItsQuestionnaire) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // the output file as the message names it
+  } cases[] = {
+      {{"MAKE", "PD042.cfg", "PD042.cfg"}, "PD042.cfg"},
+      {{"make", "PD042.cfg", "./PD042.cfg"}, "./PD042.cfg"},
+      {{"MAKE", "./PD042.cfg", "sub/../PD042.cfg"}, "sub/../PD042.cfg"},
+      {{"MAKE", "PD042.cfg", "PD042.cfg", "extra"}, "PD042.cfg"},
+      // Links only where the Linux build runs; the Wine run skips them.
+      {{"MAKE", "PD042.cfg", "hard.cfg"}, "hard.cfg"},
+      {{"MAKE", "soft.cfg", "PD042.cfg"}, "PD042.cfg"},
+  };
+  ScratchDir dir;
+  dir.write("PD042.cfg", ageSmokeQuestionnaire("042"));
+  std::filesystem::create_directory(dir.file("sub"));
+  if (!testingWindowsBuild()) {
+    std::filesystem::create_hard_link(dir.file("PD042.cfg"), dir.file("hard.cfg"));
+    std::filesystem::create_symlink("PD042.cfg", dir.file("soft.cfg"));
+  }
+  for (const Case& c : cases) {
+    if (testingWindowsBuild() && (c.named == "hard.cfg" || c.args[1] == "soft.cfg")) continue;
+    RunResult r = runBinary(dir.root, c.args, "1\n0\n");
+    EXPECT_EQ(1, r.status) << c.named;
+    EXPECT_EQ("\"" + c.named + "\" is the questionnaire itself; MAKE will not write over it...\n",
+              r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(ageSmokeQuestionnaire("042"), dir.read("PD042.cfg")) << c.named;
+  }
+  // Another file of the same text is another file.
+  dir.write("copy.cfg", ageSmokeQuestionnaire("042"));
+  RunResult r = runBinary(dir.root, {"MAKE", "PD042.cfg", "copy.cfg"}, "1\n0\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(ageSmokeQuestionnaire("042"), dir.read("PD042.cfg"));
 }
 
 TEST(Command, OtherUsageErrorsTouchNoFile) {
