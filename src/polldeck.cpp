@@ -2,12 +2,6 @@
 
 #include <iostream>
 
-Questionnaire questionnaire;
-std::string& filebuffer = questionnaire.text;
-std::vector<std::size_t>& qmem = questionnaire.question_index;
-std::vector<std::size_t>& umem = questionnaire.line_index;
-int& QUESTIONS = questionnaire.questions;
-int& ANSWERS = questionnaire.slots;
 
 std::string PREFIX;
 std::string amem;
@@ -30,7 +24,11 @@ std::ostream* con_out = &std::cout;
 std::ostream* con_err = &std::cerr;
 
 void resetState() {
-  questionnaire = Questionnaire{};
+  filebuffer.clear();
+  qmem.clear();
+  umem.clear();
+  QUESTIONS = 0;
+  ANSWERS = 0;
   PREFIX.clear();
   amem.clear();
   out_file_name.clear();

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "questionnaire/layout.h"
-
-// The questionnaire the modes work on. The names below are its parts, as the
-// modes' routines know them: its whole text with terminators written in, and
-// the two indexes of offsets into it, which hold only the slots the loader filled.
-extern Questionnaire questionnaire;
+// The questionnaire the modes work on, by the names their routines know its
+// parts by (they live in the loader's value of it, see questionnaire.h): its
+// whole text with terminators written in, and the two indexes of offsets into
+// it, which hold only the slots the loader filled.
 extern std::string& filebuffer;
 extern std::vector<std::size_t>& qmem;  // where each question's text starts
 extern std::vector<std::size_t>& umem;  // where each answer or separator line starts

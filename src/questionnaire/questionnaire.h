@@ -7,6 +7,10 @@
 
 #include "questionnaire/layout.h"
 
+// The questionnaire the modes work on; filebuffer, qmem, umem, QUESTIONS and
+// ANSWERS name its parts.
+extern Questionnaire questionnaire;
+
 enum class LoadResult { kLoaded, kUnreadable, kMalformed };
 
 // Loads questionnaire text as read from its file (CRs dropped, cut at a

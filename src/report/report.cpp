@@ -6,6 +6,7 @@
 #include "exit.h"
 #include "format.h"
 #include "polldeck.h"
+#include "questionnaire/questionnaire.h"
 #include "report/profile.h"
 #include "report/style.h"
 
