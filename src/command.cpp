@@ -30,6 +30,8 @@ void refuseToWriteOver(const std::string& questionnaire_path, const std::string&
   cleanExit(1);
 }
 
+bool isStandardStream(const std::string& argument) { return argument == "-"; }
+
 void runMode(int argc, const char* const* argv) {
   PREFIX.clear();
   if (argc < 4) showTemplate("Not enough arguments.\nTemplate:");
@@ -41,8 +43,11 @@ void runMode(int argc, const char* const* argv) {
     readCFG(argv[2]);
     makeDatastring(argv[3]);
   }
-  if (argc == 6) out_file_name = argv[4];
-  loadDatastring(argv[3], argv[2]);
+  // READ takes "-" for standard input and output. Its errors then reach the
+  // error console only, which already gets every one of them.
+  bool piped_in = mode == kRead && isStandardStream(argv[3]);
+  if (argc == 6) out_file_name = mode == kRead && isStandardStream(argv[4]) ? "" : argv[4];
+  loadDatastring(argv[3], argv[2], piped_in);
   if (mode == kEdit) {
     out_file_name = argv[3];
     editDatastring();

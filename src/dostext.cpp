@@ -149,6 +149,19 @@ bool FileBlocks::open(const std::string& path) {
   return true;
 }
 
+bool FileBlocks::openStandardInput() {
+  close();
+  error = false;
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  // Read in blocks, never mapped: what came before may have been read from it.
+  file = stdin;
+  borrowed = true;
+  buffer_size = kBuffer;
+  return true;
+}
+
 std::string_view FileBlocks::next() {
   if (!file) return {};
 #ifndef _WIN32
@@ -186,8 +199,9 @@ void FileBlocks::close() {
   stopWatchingForShrinking();
 #endif
   window = nullptr;
-  if (file) std::fclose(file);
+  if (file && !borrowed) std::fclose(file);
   file = nullptr;
+  borrowed = false;
   size = offset = 0;
 }
 

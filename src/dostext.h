@@ -42,6 +42,9 @@ struct FileBlocks {
 
   // False when the path cannot be opened for reading (a folder included).
   bool open(const std::string& path);
+  // Reads standard input instead, a pipe of any length included; it stays
+  // open when this is closed.
+  bool openStandardInput();
   // The next block of the file, valid until the next call; empty at the end.
   std::string_view next();
   // True when reading stopped on an error rather than at the end.
@@ -50,6 +53,7 @@ struct FileBlocks {
 
   std::string shrunk_message;
   std::FILE* file = nullptr;
+  bool borrowed = false;  // standard input, which is not ours to close
   bool error = false;
   unsigned long long size = 0;    // of a mapped file
   unsigned long long offset = 0;  // where the next window of a mapped file starts

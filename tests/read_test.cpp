@@ -131,3 +131,95 @@ TEST(ReadProgram, ShippedExamples) {
     EXPECT_EQ(dos(banner() + c.profile), dir.read("profile.txt")) << c.message;
   }
 }
+
+TEST(ReadProgram, DashIsStandardInputAndOutput) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q"));
+  dir.write("q/PD002.cfg", kAgeSmoke);
+  dir.write("msg.txt", "Hi\r\n... PD002:BA\r\n");
+  dir.write("-", "A file named so\r\n... PD002:AB\r\n");
+  const std::string message = "Hi,\n... PD002:BA\n";
+  const std::string profile = banner() + "What is your age?\n20 or over\n\nDo you smoke?\nYes\n\n";
+  const std::string none = "No Polldeck datastring was found!\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // through a pipe
+    int status;
+    std::string out;
+    std::string err;
+    std::string report;  // out.txt afterwards
+  } cases[] = {
+      {{"READ", "q/", "-", "-", "NOANSI"}, message, 0, profile, "", "<missing>"},
+      {{"read", "q/", "-", "out.txt", "NOANSI"}, message, 0, "", "", dos(profile)},
+      {{"READ", "q/", "msg.txt", "-", "MAIL"},
+       "",
+       0,
+       banner() + "> What is your age?\n20 or over\n\n> Do you smoke?\nYes\n\n",
+       "",
+       "<missing>"},
+      {{"READ", "q/", "-", "-", "NOANSI"},
+       "... PD002:B\n",
+       0,
+       banner() + "This is not a real Polldeck string...\n",
+       "",
+       "<missing>"},
+      {{"READ", "q/", "-", "-", "NOANSI"},
+       "... PD002:BC\n",
+       0,
+       banner() +
+           "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up "
+           "its output...\n\n\n",
+       "",
+       "<missing>"},
+      // Errors reach the error console once, and no file named "-" appears.
+      {{"READ", "q/", "-", "-", "NOANSI"}, "", 1, "", none, "<missing>"},
+      {{"READ", "q/", "-", "-", "NOANSI"}, "Hi, no tagline.\n", 1, "", none, "<missing>"},
+      {{"READ", "q/", "-", "-", "NOANSI"},
+       "... PD009:BA\n",
+       1,
+       "",
+       missingCfgLine("q/PD009.cfg"),
+       "<missing>"},
+      // A file really named "-" is reached as ./-.
+      {{"READ", "q/", "./-", "out.txt", "NOANSI"},
+       message,
+       0,
+       "",
+       "",
+       dos(banner() + "What is your age?\nUnder 20\n\nDo you smoke?\nNo\n\n")},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("out.txt"));
+    RunResult r = runBinaryPiped(dir.root, c.args, c.input);
+    std::string what = c.args[2] + " " + c.args[3] + " " + c.input;
+    EXPECT_EQ(c.status, r.status) << what;
+    EXPECT_EQ(c.out, r.out) << what;
+    EXPECT_EQ(c.err, r.err) << what;
+    EXPECT_EQ(c.report, dir.read("out.txt")) << what;
+    EXPECT_EQ("A file named so\r\n... PD002:AB\r\n", dir.read("-")) << what;
+  }
+}
+
+TEST(ReadProgram, ALongPipedMessage) {
+  // Far more than one read of the pipe, with the writer's string at the end.
+  ScratchDir dir;
+  dir.write("PD002.cfg", kAgeSmoke);
+  std::string message;
+  while (message.size() < (std::size_t{5} << 20))
+    message += "... PD002:AA quoted from an older message, line after line\n";
+  message += "Bye\n... PD002:BA\n";
+  RunResult r = runBinaryPiped(dir.root, {"READ", "./", "-", "-", "NOANSI"}, message);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(banner() + "What is your age?\n20 or over\n\nDo you smoke?\nYes\n\n", r.out);
+}
+
+TEST(ReadProgram, MakeAndEditKeepAFileNamedDash) {
+  ScratchDir dir;
+  dir.write("PD002.cfg", kAgeSmoke);
+  RunResult made = runBinary(dir.root, {"MAKE", "PD002.cfg", "-"}, "1\n0\n");
+  EXPECT_EQ(0, made.status);
+  EXPECT_NE(std::string::npos, dir.read("-").find("\r\n... PD002:BA\r\n"));
+  RunResult edited = runBinary(dir.root, {"EDIT", "./", "-"}, "2\n1\nn\n");
+  EXPECT_EQ(0, edited.status);
+  EXPECT_NE(std::string::npos, dir.read("-").find("\r\n... PD002:BB\r\n"));
+}

@@ -109,16 +109,18 @@ bool testingWindowsBuild() {
 namespace {
 
 RunResult runProgram(const std::string& binary, const std::string& folder,
-                     const std::vector<std::string>& args, const std::string& input) {
+                     const std::vector<std::string>& args, const std::string& input,
+                     bool piped = false) {
   ScratchDir io;
   io.write("stdin", input);
   std::string command = "cd " + quote(folder) + " && ";
+  if (piped) command += "cat " + quote(io.file("stdin")) + " | ";
   std::string runner = envOr("POLLDECK_TEST_RUNNER", "");
   if (!runner.empty()) command += runner + " ";
   command += quote(binary);
   for (const std::string& a : args) command += " " + quote(a);
-  command += " <" + quote(io.file("stdin")) + " >" + quote(io.file("stdout")) + " 2>" +
-             quote(io.file("stderr"));
+  if (!piped) command += " <" + quote(io.file("stdin"));
+  command += " >" + quote(io.file("stdout")) + " 2>" + quote(io.file("stderr"));
   int raw = std::system(command.c_str());
   RunResult result;
 #ifdef _WIN32
@@ -138,6 +140,13 @@ RunResult runBinary(const std::string& folder, const std::vector<std::string>& a
   if (!inProgramSuite())
     ADD_FAILURE() << "runBinary called from a suite whose name does not end in \"Program\"";
   return runProgram(programPath(), folder, args, input);
+}
+
+RunResult runBinaryPiped(const std::string& folder, const std::vector<std::string>& args,
+                         const std::string& input) {
+  if (!inProgramSuite())
+    ADD_FAILURE() << "runBinaryPiped called from a suite whose name does not end in \"Program\"";
+  return runProgram(programPath(), folder, args, input, true);
 }
 
 RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args) {

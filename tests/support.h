@@ -64,6 +64,11 @@ struct CapturedConsole {
 RunResult runBinary(const std::string& folder, const std::vector<std::string>& args,
                     const std::string& input = "");
 
+// Like runBinary, but input reaches the program through a pipe, as from a
+// mail program, rather than as a file.
+RunResult runBinaryPiped(const std::string& folder, const std::vector<std::string>& args,
+                         const std::string& input);
+
 // True when runBinary starts a Windows build of the program (polldeck.exe).
 bool testingWindowsBuild();
 

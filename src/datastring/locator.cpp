@@ -48,10 +48,10 @@ std::string openFailure(const std::string& path) {
 
 }  // namespace
 
-MessageScan scanMessage(const std::string& path) {
+MessageScan scanMessage(const std::string& path, bool standard_input) {
   MessageScan scan;
   FileBlocks in;
-  if (!in.open(path)) return scan;
+  if (!(standard_input ? in.openStandardInput() : in.open(path))) return scan;
   in.shrunk_message = openFailure(path) + "\n";
   MarkerScanner scanner;
   for (std::string_view block = in.next(); !block.empty() && scanner.feed(block);
@@ -95,8 +95,9 @@ std::string findPD100String(const std::string& path) {
   return kNumber100;
 }
 
-void loadDatastring(const std::string& message_path, const std::string& folder) {
-  MessageScan scan = scanMessage(message_path);
+void loadDatastring(const std::string& message_path, const std::string& folder,
+                    bool standard_input) {
+  MessageScan scan = scanMessage(message_path, standard_input);
   if (!scan.opened) failToOpen(message_path);
   Datastring datastring;
   if (!chooseDatastring(scan, datastring)) failNotFound();

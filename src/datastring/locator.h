@@ -20,8 +20,9 @@ struct MessageScan {
 bool chooseDatastring(const MessageScan& scan, Datastring& datastring);
 
 // Reads the message file once and remembers, for both formats, the first
-// qualifying marker of the last line that holds one.
-MessageScan scanMessage(const std::string& path);
+// qualifying marker of the last line that holds one. With standard_input the
+// message is read from standard input and path only names it in messages.
+MessageScan scanMessage(const std::string& path, bool standard_input = false);
 
 // Searches path for the current format. Sets PREFIX and amem and returns the
 // questionnaire number when found; returns "000" otherwise. An unreadable file
@@ -34,5 +35,7 @@ std::string findPD100String(const std::string& path);
 
 // Finds the datastring in the message file (current format first, then
 // version 1.00) and loads the questionnaire it names from folder, which is
-// used exactly as typed. Returns only when both succeeded.
-void loadDatastring(const std::string& message_path, const std::string& folder);
+// used exactly as typed. Returns only when both succeeded. With
+// standard_input the message comes from standard input.
+void loadDatastring(const std::string& message_path, const std::string& folder,
+                    bool standard_input = false);

@@ -22,13 +22,24 @@ std::string shownRegistration(std::string tail) {
   return tail;
 }
 
-[[noreturn]] void failToOpen(const std::string& path) {
-  *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
-  cleanExit(1);
-}
-
-// A report that did not reach the file completely is a failure, not a result.
-[[noreturn]] void closeAndExit(DosOutput& out, const std::string& path) {
+// Writes a whole report and ends the run: into the file at path, or onto
+// standard output, with the console's newlines, when path is "-". A report
+// that did not reach its place completely is a failure, not a result.
+[[noreturn]] void writeReport(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    *con_out << text << std::flush;
+    if (!*con_out) {
+      *con_err << "Can't write to \"-\"...\n" << std::flush;
+      cleanExit(1);
+    }
+    cleanExit(0);
+  }
+  DosOutput out;
+  if (!out.open(path)) {
+    *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
+    cleanExit(1);
+  }
+  out.write(text);
   if (!out.close()) {
     *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
     cleanExit(1);
@@ -39,34 +50,24 @@ std::string shownRegistration(std::string tail) {
 }  // namespace
 
 void showPerson(const std::string& path) {
-  DosOutput out;
-  if (!out.open(path)) failToOpen(path);
-  out.write(PD_SIGN);
   Profile profile = decodeProfile(questionnaire, amem);
+  if (profile.verdict == Profile::Verdict::kTampered) writeMessageToLamerUser(path);
+  std::string text = PD_SIGN;
   if (profile.verdict == Profile::Verdict::kShort) {
-    out.write("This is not a real Polldeck string...\n");
-    closeAndExit(out, path);
+    text += "This is not a real Polldeck string...\n";
+  } else {
+    const char* block = answerBlockFormat(chosenReportStyle());
+    for (const ProfileAnswer& a : profile.answers)
+      text += format(block, a.question_text, a.answer_text);
+    if (profile.registered)
+      text += format("Registration #%s\n\n", shownRegistration(profile.registration).c_str());
   }
-  if (profile.verdict == Profile::Verdict::kTampered) {
-    out.close();
-    writeMessageToLamerUser(path);
-  }
-  const char* block = answerBlockFormat(chosenReportStyle());
-  for (const ProfileAnswer& a : profile.answers)
-    out.write(format(block, a.question_text, a.answer_text));
-  if (profile.registered)
-    out.write(format("Registration #%s\n\n", shownRegistration(profile.registration).c_str()));
-  closeAndExit(out, path);
+  writeReport(path, text);
 }
 
 void writeMessageToLamerUser(const std::string& path) {
-  // The report written so far names answers of a tampered string; it must not
-  // stay behind as if it were the profile, so failing to replace it is a failure.
-  DosOutput out;
-  if (!out.open(path)) failToOpen(path);
-  out.write(PD_SIGN);
-  out.write(
-      "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up its "
-      "output...\n\n\n");
-  closeAndExit(out, path);
+  // Nothing of a tampered string's answers is shown: the warning stands alone.
+  writeReport(path, std::string(PD_SIGN) +
+                        "This person is a loser! Why?\nBecause he deliberately tried to make "
+                        "Polldeck fuck up its output...\n\n\n");
 }

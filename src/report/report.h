@@ -3,12 +3,12 @@
 
 #include <string>
 
-// Writes the profile of PREFIX and amem into path in the style main chose.
-// Never returns: status 0 after a report or a warning, 1 when path cannot be
-// written.
+// Writes the profile of PREFIX and amem into path in the style main chose, or
+// onto standard output when path is "-". Never returns: status 0 after a
+// report or a warning, 1 when path cannot be written.
 [[noreturn]] void showPerson(const std::string& path);
 
-// Replaces whatever stands in path with the warning about a tampered
-// datastring. Never returns: status 0, or 1 when the warning cannot replace
+// Replaces whatever stands in path (or "-", standard output) with the warning
+// about a tampered datastring. Never returns: status 0, or 1 when the warning cannot replace
 // what stands in path.
 [[noreturn]] void writeMessageToLamerUser(const std::string& path);
