@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include <ostream>
+#include <vector>
 
 #include "datastring/locator.h"
 #include "dostext.h"
@@ -8,6 +9,7 @@
 #include "format.h"
 #include "interview/edit.h"
 #include "interview/make.h"
+#include "poll/poll.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 #include "report/report.h"
@@ -18,6 +20,27 @@ namespace {
 constexpr int kRead = 1;
 constexpr int kEdit = 2;
 constexpr int kMake = 3;
+constexpr int kPoll = 4;
+
+bool isStandardStream(const std::string& argument) { return argument == "-"; }
+
+// POLL has a usage text of its own, so that the other modes' stays as it is.
+[[noreturn]] void showPollTemplate(const std::string& message) {
+  *con_err << "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n"
+           << message
+           << "\nPolldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message "
+              "file>...\n\n"
+           << std::flush;
+  cleanExit(1);
+}
+
+// POLL <CFGfile dir> <outputfile> <style> <message file>...
+[[noreturn]] void runPoll(int argc, const char* const* argv) {
+  if (argc < 6) showPollTemplate("Wrong number of arguments...");
+  out_file_name = isStandardStream(argv[3]) ? "" : argv[3];
+  showPoll(argv[2], argv[3], pollStyleFor(argv[4]),
+           std::vector<std::string>(argv + 5, argv + argc));
+}
 
 // MAKE empties its output file first, so an output file that is the
 // questionnaire itself would lose it: such a run ends before anything is
@@ -30,12 +53,11 @@ void refuseToWriteOver(const std::string& questionnaire_path, const std::string&
   cleanExit(1);
 }
 
-bool isStandardStream(const std::string& argument) { return argument == "-"; }
-
 void runMode(int argc, const char* const* argv) {
   PREFIX.clear();
   if (argc < 4) showTemplate("Not enough arguments.\nTemplate:");
   int mode = checkKeyWord(argv[1]);
+  if (mode == kPoll) runPoll(argc, argv);
   if (mode == kMake) {
     refuseToWriteOver(argv[2], argv[3]);
     out_file_name = argv[3];
@@ -81,6 +103,7 @@ int checkKeyWord(const std::string& word) {
   if (sameIgnoringCase(word, "READ")) return kRead;
   if (sameIgnoringCase(word, "EDIT")) return kEdit;
   if (sameIgnoringCase(word, "MAKE")) return kMake;
+  if (sameIgnoringCase(word, "POLL")) return kPoll;
   showTemplate("Wrong keyword! Only use \"MAKE\", \"READ\", or \"EDIT\"..\nTemplate:");
 }
 

@@ -8,7 +8,7 @@
 // ends the run with status 1. (Named so because `template` is a C++ keyword.)
 [[noreturn]] void showTemplate(const std::string& message);
 
-// 1 for READ, 2 for EDIT, 3 for MAKE, ignoring case. Any other word ends the
+// 1 for READ, 2 for EDIT, 3 for MAKE, 4 for POLL, ignoring case. Any other word ends the
 // run through showTemplate.
 int checkKeyWord(const std::string& word);
 

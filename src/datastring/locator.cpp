@@ -39,14 +39,14 @@ std::string openFailure(const std::string& path) {
   cleanExit(1);
 }
 
-[[noreturn]] void failNotFound() {
+}  // namespace
+
+void failNotFound() {
   const char* message = "No Polldeck datastring was found!";
   printErrorLine(message);
   writeError(std::string(message) + "\n");
   cleanExit(1);
 }
-
-}  // namespace
 
 MessageScan scanMessage(const std::string& path, bool standard_input) {
   MessageScan scan;
@@ -63,16 +63,21 @@ MessageScan scanMessage(const std::string& path, bool standard_input) {
   return scan;
 }
 
-bool chooseDatastring(const MessageScan& scan, Datastring& datastring) {
-  if (scan.found && scan.text.compare(kMarker.size(), 3, "000") != 0) {
-    splitDatastring(scan.text, kPrefixLength, datastring);
-    datastring.number = scan.text.substr(kMarker.size(), 3);
+bool datastringOfLine(int format, const std::string& text, Datastring& datastring) {
+  if (format == 0) {
+    if (text.compare(kMarker.size(), 3, "000") == 0) return false;
+    splitDatastring(text, kPrefixLength, datastring);
+    datastring.number = text.substr(kMarker.size(), 3);
     return true;
   }
-  if (!scan.found100) return false;
-  splitDatastring(scan.text100, kPrefix100Length, datastring);
+  splitDatastring(text, kPrefix100Length, datastring);
   datastring.number = kNumber100;
   return true;
+}
+
+bool chooseDatastring(const MessageScan& scan, Datastring& datastring) {
+  if (scan.found && datastringOfLine(0, scan.text, datastring)) return true;
+  return scan.found100 && datastringOfLine(1, scan.text100, datastring);
 }
 
 std::string findPDString(const std::string& path) {

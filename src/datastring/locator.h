@@ -19,6 +19,15 @@ struct MessageScan {
 // unless its number is 000, else version 1.00. False when there is neither.
 bool chooseDatastring(const MessageScan& scan, Datastring& datastring);
 
+// Reports that no datastring was found, on the console and in out_file_name,
+// and ends the run with status 1.
+[[noreturn]] void failNotFound();
+
+// The datastring in a qualifying line's text (from its marker on) of format
+// 0 (current) or 1 (version 1.00). False for a current-format string numbered
+// 000, which names no questionnaire.
+bool datastringOfLine(int format, const std::string& text, Datastring& datastring);
+
 // Reads the message file once and remembers, for both formats, the first
 // qualifying marker of the last line that holds one. With standard_input the
 // message is read from standard input and path only names it in messages.

@@ -175,7 +175,10 @@ void MarkerScanner::finish(MessageScan& scan) {
   joint.append(kNeed, '\0');
   search(joint.data(), 0, tail.size(), joint.size());
   tail.clear();
-  for (Format& f : formats) f.line_open = f.growing = false;
+  for (Format& f : formats) {
+    if (f.line_open) closeLine(f);
+    f.line_open = f.growing = false;
+  }
   scan.found = formats[0].found;
   scan.text = std::move(formats[0].text);
   scan.found100 = formats[1].found;
@@ -246,6 +249,10 @@ void MarkerScanner::startLine(Format& f, std::size_t at) {
   f.grow_from = at;
 }
 
+void MarkerScanner::closeLine(const Format& f) {
+  if (every_line) lines.push_back({static_cast<int>(&f - formats), f.text});
+}
+
 void MarkerScanner::grow(Format& f, const char* s, std::size_t to) {
   if (!f.growing) return;
   std::size_t n = std::min(to - f.grow_from, kKeep - f.text.size());
@@ -260,6 +267,7 @@ void MarkerScanner::endLines(const char* s, std::size_t at) {
     grow(f, s, at);
     // The CR of a DOS line end, the only one text searched as it stands holds.
     if (!f.text.empty() && f.text.back() == kCarriageReturn) f.text.pop_back();
+    closeLine(f);
     f.line_open = f.growing = false;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datastring/datastring.h"
 #include "datastring/locator.h"
@@ -25,6 +26,17 @@ struct MarkerScanner {
 
   // How much of a block is cleaned of CRs at a time, from its first CR on.
   std::size_t clean_block = std::size_t{1} << 16;
+
+  // With every_line set, each qualifying line is also kept in lines, in the
+  // order of the message, as soon as it has ended: its format (0 current, 1
+  // version 1.00) and its text from the marker on. The caller takes them out
+  // after each block, so they take little memory.
+  struct Line {
+    int format;
+    std::string text;
+  };
+  bool every_line = false;
+  std::vector<Line> lines;
 
   struct Format {
     Format(std::string_view m, std::size_t d) : marker(m), digits(d) {}
@@ -47,4 +59,5 @@ struct MarkerScanner {
   void startLine(Format& f, std::size_t at);
   void grow(Format& f, const char* s, std::size_t to);
   void endLines(const char* s, std::size_t at);
+  void closeLine(const Format& f);
 };

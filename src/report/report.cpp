@@ -8,6 +8,7 @@
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 #include "report/profile.h"
+#include "report/report_file.h"
 #include "report/style.h"
 
 namespace {
@@ -20,31 +21,6 @@ std::string shownRegistration(std::string tail) {
     if (u < 32 || u == 127) c = '?';
   }
   return tail;
-}
-
-// Writes a whole report and ends the run: into the file at path, or onto
-// standard output, with the console's newlines, when path is "-". A report
-// that did not reach its place completely is a failure, not a result.
-[[noreturn]] void writeReport(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    *con_out << text << std::flush;
-    if (!*con_out) {
-      *con_err << "Can't write to \"-\"...\n" << std::flush;
-      cleanExit(1);
-    }
-    cleanExit(0);
-  }
-  DosOutput out;
-  if (!out.open(path)) {
-    *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
-    cleanExit(1);
-  }
-  out.write(text);
-  if (!out.close()) {
-    *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
-    cleanExit(1);
-  }
-  cleanExit(0);
 }
 
 }  // namespace

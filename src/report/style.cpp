@@ -8,16 +8,25 @@ namespace {
 struct StyleRow {
   ReportStyle style;
   const char* word;  // the style word that chooses it; nullptr: any other word
-  int* flag;
+  bool read_too;     // READ has it, not only POLL
+  int* flag;         // the flag READ's report is told the style by
   const char* answer_block;
 };
 
 // In the order the words are compared and the flags tested.
 const StyleRow kStyles[] = {
-    {ReportStyle::kAnsi, "ANSI", &ANSI, "\x1b[32m%s\x1b[0m\n%s\n\n"},
-    {ReportStyle::kMail, "MAIL", &MAIL, "> %s\n%s\n\n"},
-    {ReportStyle::kPlain, nullptr, &NOANSI, "%s\n%s\n\n"},
+    {ReportStyle::kAnsi, "ANSI", true, &ANSI, "\x1b[32m%s\x1b[0m\n%s\n\n"},
+    {ReportStyle::kMail, "MAIL", true, &MAIL, "> %s\n%s\n\n"},
+    {ReportStyle::kPlain, nullptr, true, &NOANSI, "%s\n%s\n\n"},
+    {ReportStyle::kHtml, "HTML", false, nullptr, "%s\n%s\n\n"},
+    {ReportStyle::kCsv, "CSV", false, nullptr, "%s\n%s\n\n"},
 };
+
+ReportStyle styleFor(const std::string& word, bool poll) {
+  for (const StyleRow& row : kStyles)
+    if (row.word && (poll || row.read_too) && sameIgnoringCase(word, row.word)) return row.style;
+  return ReportStyle::kPlain;
+}
 
 const StyleRow& rowOf(ReportStyle style) {
   for (const StyleRow& row : kStyles)
@@ -27,19 +36,18 @@ const StyleRow& rowOf(ReportStyle style) {
 
 }  // namespace
 
-ReportStyle reportStyleFor(const std::string& word) {
-  for (const StyleRow& row : kStyles)
-    if (row.word && sameIgnoringCase(word, row.word)) return row.style;
-  return ReportStyle::kPlain;
-}
+ReportStyle reportStyleFor(const std::string& word) { return styleFor(word, false); }
+
+ReportStyle pollStyleFor(const std::string& word) { return styleFor(word, true); }
 
 void useReportStyle(ReportStyle style) {
-  for (const StyleRow& row : kStyles) *row.flag = row.style == style ? 1 : 0;
+  for (const StyleRow& row : kStyles)
+    if (row.flag) *row.flag = row.style == style ? 1 : 0;
 }
 
 ReportStyle chosenReportStyle() {
   for (const StyleRow& row : kStyles)
-    if (*row.flag) return row.style;
+    if (row.flag && *row.flag) return row.style;
   return ReportStyle::kPlain;
 }
 

@@ -1,0 +1,31 @@
+#include "report/report_file.h"
+
+#include <ostream>
+
+#include "dostext.h"
+#include "exit.h"
+#include "format.h"
+#include "polldeck.h"
+
+// A report that did not reach its place completely is a failure, not a result.
+void writeReport(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    *con_out << text << std::flush;
+    if (!*con_out) {
+      *con_err << "Can't write to \"-\"...\n" << std::flush;
+      cleanExit(1);
+    }
+    cleanExit(0);
+  }
+  DosOutput out;
+  if (!out.open(path)) {
+    *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
+    cleanExit(1);
+  }
+  out.write(text);
+  if (!out.close()) {
+    *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
+    cleanExit(1);
+  }
+  cleanExit(0);
+}
