@@ -1,0 +1,284 @@
+// POLL: counting every writer's datastring across message files, and the
+// results in each style.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "poll/escape.h"
+#include "poll/results.h"
+#include "support.h"
+
+namespace {
+
+const std::string kAgeSmoke = ageSmokeQuestionnaire("002");
+const char* const kPlainVotes =
+    "Votes: in plain message files every distinct datastring counts once.\n";
+
+// The results of one age-and-smoking questionnaire as NOANSI shows them.
+std::string ageSmoke(int writers, int under20, int over20, int yes, int no, int registered = 0) {
+  auto line = [&](const char* text, int votes) {
+    char buf[128];
+    double percent = writers > 0 ? 100.0 * votes / writers : 0.0;
+    int bar = writers > 0 ? static_cast<int>(votes * 20.0 / writers + 0.5) : 0;
+    std::snprintf(buf, sizeof buf, "   %-36s %6d %5.1f%%", text, votes, percent);
+    return std::string(buf) +
+           (bar > 0 ? " " + std::string(static_cast<std::size_t>(bar), '#') : "") + "\n";
+  };
+  std::string text = "Questionnaire PD002: " + std::to_string(writers) +
+                     (writers == 1 ? " writer\n\n" : " writers\n\n") + "1. What is your age?\n" +
+                     line("Under 20", under20) + line("20 or over", over20) +
+                     "\n2. Do you smoke?\n" + line("Yes", yes) + line("No", no);
+  if (registered > 0) text += line("no answer (registration)", registered);
+  return text + "\n";
+}
+
+std::string notCounted(const char* what, int count) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "   %-36s %6d\n", what, count);
+  return buf;
+}
+
+struct Poll {
+  int status;
+  std::string results;  // the output file, CR LF undone
+  std::string err;
+};
+
+// Runs POLL over the files (name, text) with questionnaires in q/.
+Poll poll(const std::vector<std::pair<std::string, std::string>>& files,
+          const std::string& style = "NOANSI",
+          const std::vector<std::pair<std::string, std::string>>& questionnaires = {
+              {"PD002.cfg", kAgeSmoke}}) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q"));
+  for (const auto& [name, text] : questionnaires) dir.write("q/" + name, text);
+  std::vector<std::string> args{"POLL", dir.file("q/"), dir.file("out.txt"), style};
+  for (const auto& [name, text] : files) {
+    dir.write(name, text);
+    args.push_back(dir.file(name));
+  }
+  RunResult r = runInProcess(args);
+  std::string results = dir.read("out.txt");
+  results.erase(std::remove(results.begin(), results.end(), '\r'), results.end());
+  return {r.status, results, r.err};
+}
+
+}  // namespace
+
+TEST(Poll, Tallies) {
+  const std::string old_cfg = "/100/001/0003@\r\nTabs or spaces?\r\nTabs\r\nSpaces\r\n@\r\n";
+  const std::string pets_cfg = "/003/001/0004@\r\nPets?\r\nCats\r\nDogs\r\nNone\r\n@\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string results;  // after the banner and the votes line
+  } cases[] = {
+      {"a string quoted in replies counts once",
+       {{"a.txt", "Hi\r\n... PD002:BA\r\n"},
+        {"b.txt", "> ... PD002:BA\r\nMe too.\r\n... PD002:AB\r\n"},
+        {"c.txt", ">> ... PD002:BA\r\n> ... PD002:AB\r\n"}},
+       ageSmoke(2, 1, 1, 1, 1)},
+      {"every line's first datastring, not only the file's last",
+       {{"a.txt", "... PD002:BA ... PD002:AA\n... PD002:AB\t... PD002:BB\n... PD002:BB"}},
+       ageSmoke(3, 1, 2, 1, 2)},
+      {"answers nobody chose show 0", {{"a.txt", "... PD002:BA\n"}}, ageSmoke(1, 0, 1, 1, 0)},
+      {"registration tails answer no last question",
+       {{"a.txt", "... PD002:B0123\n... PD002:A0\n... PD002:BB\n"}},
+       ageSmoke(3, 1, 2, 0, 1, 2)},
+      {"short, tampered and missing strings are not counted",
+       {{"a.txt",
+         "... PD002:B\n... PD002:BC\n... PD002:BA\n... PD002:\x81"
+         "A\n... PD009:AA\n"}},
+       ageSmoke(1, 0, 1, 1, 0) + "Not counted:\n" + notCounted("too short", 1) +
+           notCounted("tampered", 2) +
+           "\nQuestionnaire PD009: <q>PD009.cfg is missing\n\nNot counted:\n" +
+           notCounted("questionnaire missing", 1) + "\n"},
+      {"both formats, in the order of the numbers, 000 names nothing",
+       {{"a.txt", "... Polldeck1.00:B\n... PD000:AA\n"}, {"b.txt", "... PD002:BA\n"}},
+       ageSmoke(1, 0, 1, 1, 0) +
+           "Questionnaire PD100: 1 writer\n\n1. Tabs or spaces?\n"
+           "   Tabs                                      0   0.0%\n"
+           "   Spaces                                    1 100.0% ####################\n\n"},
+      {"three questionnaires at once",
+       {{"a.txt", "... PD003:C\n... PD002:AA\n"}, {"b.txt", "... Polldeck1.00:A\n... PD003:A\n"}},
+       ageSmoke(1, 1, 0, 1, 0) +
+           "Questionnaire PD003: 2 writers\n\n1. Pets?\n"
+           "   Cats                                      1  50.0% ##########\n"
+           "   Dogs                                      0   0.0%\n"
+           "   None                                      1  50.0% ##########\n\n"
+           "Questionnaire PD100: 1 writer\n\n1. Tabs or spaces?\n"
+           "   Tabs                                      1 100.0% ####################\n"
+           "   Spaces                                    0   0.0%\n\n"},
+  };
+  for (Case& c : cases) {
+    Poll p = poll(c.files, "NOANSI",
+                  {{"PD002.cfg", kAgeSmoke}, {"PD100.cfg", old_cfg}, {"PD003.cfg", pets_cfg}});
+    EXPECT_EQ(0, p.status) << c.name;
+    EXPECT_EQ("", p.err) << c.name;
+    // The missing file's name holds the scratch folder; compare without it.
+    std::size_t q = p.results.find("PD009: ");
+    if (q != std::string::npos) {
+      std::size_t end = p.results.find("PD009.cfg is missing");
+      p.results.replace(q + 7, end - q - 7, "<q>");
+    }
+    EXPECT_EQ(banner() + kPlainVotes + "\n" + c.results, p.results) << c.name;
+  }
+}
+
+TEST(Poll, Failures) {
+  ScratchDir dir;
+  const std::string none = "No Polldeck datastring was found!";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<std::string, std::string>> questionnaires;
+    int status;
+    std::string err;
+    std::string results;
+  } cases[] = {
+      {"no datastring in any file",
+       {{"a.txt", "Hi\n"}, {"b.txt", "... PD0x1:AA\n"}},
+       {{"PD002.cfg", kAgeSmoke}},
+       1,
+       none + "\n",
+       none + "\n\n"},
+      {"a malformed questionnaire",
+       {{"a.txt", "... PD002:BA\n"}},
+       {{"PD002.cfg", "/002-002/0006@\n"}},
+       20,
+       "Wrong CFG file!\n",
+       "<missing>"},
+  };
+  for (const Case& c : cases) {
+    Poll p = poll(c.files, "NOANSI", c.questionnaires);
+    EXPECT_EQ(c.status, p.status) << c.name;
+    EXPECT_EQ(c.err, p.err) << c.name;
+    EXPECT_EQ(c.results, p.results) << c.name;
+  }
+  // A file that cannot be read stops the count: nothing half-counted is written.
+  dir.write("PD002.cfg", kAgeSmoke);
+  dir.write("a.txt", "... PD002:BA\n");
+  dir.write("out.txt", "old results");
+  RunResult r = runInProcess(
+      {"POLL", dir.path(), dir.file("out.txt"), "CSV", dir.file("a.txt"), dir.file("gone.txt")});
+  std::string cant_open = "Can't open \"" + dir.file("gone.txt") + "\"...\n";
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(cant_open + "\n", r.err);
+  EXPECT_EQ(dos(cant_open + "\n"), dir.read("out.txt"));
+}
+
+TEST(Poll, Styles) {
+  std::vector<std::pair<std::string, std::string>> files{
+      {"a.txt", "... PD002:BA\n... PD002:AB\n... PD002:B0\n"}};
+  std::string plain = poll(files, "NOANSI").results;
+  EXPECT_EQ(plain, poll(files, "whatever").results);
+  // MAIL: every line of the plain results quoted, within 79 columns.
+  std::string mail = poll(files, "mail").results;
+  std::string expected;
+  for (std::size_t at = 0; at < plain.size();) {
+    std::size_t end = plain.find('\n', at);
+    expected += (end == at ? ">" : "> " + plain.substr(at, end - at)) + "\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(expected, mail);
+  for (std::size_t at = 0, end; (end = mail.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 79u) << mail.substr(at, end - at);
+  // ANSI: the questions in green, the rest as plain.
+  std::string ansi = poll(files, "Ansi").results;
+  EXPECT_NE(std::string::npos, ansi.find("\x1b[32m1. What is your age?\x1b[0m\n   Under 20"));
+  EXPECT_EQ(plain.size() + 2 * 9, ansi.size());
+  EXPECT_EQ(
+      "questionnaire,question,question_text,answer,answer_text,votes\n"
+      "PD002,1,What is your age?,0,Under 20,1\n"
+      "PD002,1,What is your age?,1,20 or over,2\n"
+      "PD002,2,Do you smoke?,0,Yes,1\n"
+      "PD002,2,Do you smoke?,1,No,1\n"
+      "PD002,2,Do you smoke?,,no answer (registration),1\n"
+      "PD002,,too short,,,0\n"
+      "PD002,,tampered,,,0\n",
+      poll(files, "csv").results);
+}
+
+TEST(Poll, LongTextsStayWithinTheLine) {
+  std::string long_answer(60, 'x');
+  std::string cfg = "/002/001/0003@\nWhy do " + std::string(20, 'w') + " " +
+                    "you write such long questions that go on and on past the end of the line?\n" +
+                    long_answer + "\nNo\n@\n";
+  std::string mail = poll({{"a.txt", "... PD002:A\n"}}, "MAIL", {{"PD002.cfg", cfg}}).results;
+  for (std::size_t at = 0, end; (end = mail.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 79u) << mail.substr(at, end - at);
+  EXPECT_NE(std::string::npos, mail.find(">    " + std::string(33, 'x') + "...      1 100.0%"));
+  EXPECT_NE(std::string::npos, mail.find("> 1. Why do wwwwwwwwwwwwwwwwwwww you write"));
+}
+
+TEST(Poll, Escaping) {
+  struct Case {
+    const char* text;
+    const char* html;
+    const char* csv;
+  } cases[] = {
+      {"plain", "plain", "plain"},
+      {"<script>alert('x')</script>", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;",
+       "<script>alert('x')</script>"},
+      {"Tom & \"Jerry\"", "Tom &amp; &quot;Jerry&quot;", "\"Tom & \"\"Jerry\"\"\""},
+      {"one, two", "one, two", "\"one, two\""},
+      {"bell\x07 esc\x1b[2J csi\xc2\x9b"
+       "6n",
+       "bell? esc?[2J csi?6n", "bell? esc?[2J csi?6n"},
+      {"caf\xc3\xa9 \x81", "caf\xc3\xa9 \x81", "caf\xc3\xa9 \x81"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.html, htmlEscaped(c.text)) << c.text;
+    EXPECT_EQ(c.csv, csvField(c.text)) << c.text;
+  }
+}
+
+TEST(Poll, HtmlIsOnePageWithEveryTextEscaped) {
+  std::string cfg =
+      "/002/001/0003@\n<script>alert(1)</script> & \"you\"?\n<img src=x onerror=alert(2)>\nNo\n@\n";
+  std::string html = poll({{"a.txt", "... PD002:A\n"}}, "HTML", {{"PD002.cfg", cfg}}).results;
+  EXPECT_EQ(0u, html.find("<!DOCTYPE html>\n<html lang=\"en\">"));
+  EXPECT_EQ(std::string::npos, html.find("<script"));
+  EXPECT_EQ(std::string::npos, html.find("<img"));
+  EXPECT_NE(std::string::npos,
+            html.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;you&quot;?"));
+  EXPECT_EQ(std::string::npos, html.find("href"));
+  // Every element that is opened is closed again, in order.
+  std::vector<std::string> open;
+  const std::vector<std::string> empty{"meta", "!DOCTYPE"};
+  for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    std::size_t end = html.find_first_of(" >", at);
+    std::string name = html.substr(at + 1, end - at - 1);
+    if (name[0] == '/') {
+      ASSERT_FALSE(open.empty()) << name;
+      EXPECT_EQ(open.back(), name.substr(1));
+      open.pop_back();
+    } else if (std::find(empty.begin(), empty.end(), name) == empty.end()) {
+      open.push_back(name);
+    }
+  }
+  EXPECT_TRUE(open.empty());
+}
+
+TEST(PollProgram, StandardInputAndOutputAndUsage) {
+  ScratchDir dir;
+  dir.write("PD002.cfg", kAgeSmoke);
+  dir.write("a.txt", "... PD002:AB\n");
+  RunResult r =
+      runBinaryPiped(dir.root, {"poll", "./", "-", "NOANSI", "-", "a.txt"}, "... PD002:BA\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(banner() + kPlainVotes + "\n" + ageSmoke(2, 1, 1, 1, 1), r.out);
+  EXPECT_EQ("", r.err);
+  std::string usage_text =
+      "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\nWrong number of "
+      "arguments...\nPolldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> "
+      "<message file>...\n\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"POLL", "./", "out.txt"}, {"POLL", "./", "out.txt", "CSV"}}) {
+    r = runBinary(dir.root, args);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(usage_text, r.err);
+    EXPECT_FALSE(dir.exists("out.txt"));
+  }
+}
