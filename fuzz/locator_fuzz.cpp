@@ -1,5 +1,5 @@
 // The datastring locator on arbitrary message bytes, checked against a plain
-// model of the search, and READ run on the same message.
+// model of the search, and READ and POLL run on the same message.
 //
 // Input: a mode byte, then the message. Bit 0 of the mode byte puts a filler
 // line in front of the message so that its lines and markers straddle the
@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "exit.h"
 #include "datastring/locator.h"
+#include "exit.h"
 #include "harness.h"
 #include "polldeck.h"
 
@@ -153,6 +155,58 @@ void checkRead(const std::string& path, const Found& e) {
   }
 }
 
+// Every qualifying line's datastring, the first marker of each format in a
+// line, as POLL counts them: the distinct strings of each questionnaire.
+std::map<std::string, std::set<std::string>> everyQualifying(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  std::map<std::string, std::set<std::string>> strings;
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = std::min(text.find('\n', from), text.size());
+    std::string line = text.substr(from, end - from);
+    for (std::size_t digits : {3, 0}) {
+      Found f = lastQualifying(line, digits ? "... PD" : "... Polldeck1.00:", digits);
+      if (!f.found || f.number == "000") continue;
+      // The locator keeps the first 4,096 characters of a line from its marker.
+      std::size_t keep = 4096 - f.prefix.size();
+      strings[f.number].insert(f.prefix + f.answers.substr(0, keep));
+    }
+    from = end + 1;
+  }
+  return strings;
+}
+
+// POLL over the message, its CSV checked against the model: each distinct
+// string of a questionnaire is counted once, as a vote or as rejected.
+void checkPoll(const std::string& path, const std::string& bytes) {
+  const ScratchDir& dir = scratch();
+  removeFile("poll.csv");
+  RunResult run = runInProcess({"POLL", dir.path(), dir.file("poll.csv"), "CSV", path});
+  std::map<std::string, std::set<std::string>> strings = everyQualifying(bytes);
+  if (strings.empty()) {
+    if (run.status != 1 || run.err != "No Polldeck datastring was found!\n")
+      fail("POLL on a message without datastring", run);
+    return;
+  }
+  if (run.status != 0 || !run.err.empty()) fail("POLL of found datastrings", run);
+  std::map<std::string, std::size_t> counted;
+  std::string csv = dir.read("poll.csv");
+  for (std::size_t at = csv.find("\r\n") + 2, end;
+       (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    std::string record = csv.substr(at, end - at);
+    std::string number = record.substr(2, 3);
+    std::size_t votes = std::stoul(record.substr(record.rfind(',') + 1));
+    bool rejected = record.compare(5, 2, ",,") == 0;
+    bool first_question = record.compare(5, 3, ",1,") == 0;
+    if (rejected || first_question) counted[number] += votes;
+  }
+  for (const auto& [number, distinct] : strings)
+    if (counted[number] != distinct.size())
+      fail("POLL counted " + std::to_string(counted[number]) + " strings of PD" + number +
+               ", not " + std::to_string(distinct.size()),
+           run);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -168,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expected e = expected(bytes);
   checkSearches(path, e);
   checkRead(path, e.used());
+  checkPoll(path, bytes);
   resetState();
   return 0;
 }
