@@ -85,6 +85,9 @@ TEST(Check, SoundQuestionnairesAreClean) {
       {"CR CR LF line ends", crcrlf, {}, 0},
       {"no questions", dos("/001/000/0000@\n"), {}, 0},
       {"the number 100", dos(planted("/001/", "/100/")), {}, 0, "PD100.cfg"},
+      // A CR with no text after it joins nothing.
+      {"CR at the very end", dos(kSound).substr(0, dos(kSound).size() - 1), {}, 0},
+      {"CR just before a Ctrl-Z", dos(kSound).substr(0, dos(kSound).size() - 1) + "\x1a", {}, 0},
   });
 }
 
@@ -189,6 +192,9 @@ TEST(Check, AtSignsWhereTheyDoHarm) {
 }
 
 TEST(Check, QuestionsAndAnswerGroups) {
+  // Quoted texts are cut after 60 characters.
+  const std::string kAgeThen = "/001/002/0004@\nWhat is your age?\nUnder 20\n20 or over\n@\n";
+  const std::string kSixty = "Which of these sixty characters does the checker quote back?";
   expectReports({
       {"no answers",
        dos("/001/002/0004@\nWhat is your age?\nUnder 20\n20 or over\n@\nDo you smoke?\n@\n"),
@@ -214,6 +220,12 @@ TEST(Check, QuestionsAndAnswerGroups) {
         "10-13 should read 0007",
         "6: question 2 has an empty text: an empty line right after an \"@\" is taken for the "
         "question"}},
+      {"question text of 60 characters, quoted whole",
+       dos(kAgeThen + kSixty + "\n@\n"),
+       {"6: question 2 (\"" + kSixty + "\") has no answers; MAKE would ask it forever"}},
+      {"question text of 61 characters, cut after 60",
+       dos(kAgeThen + kSixty + "!\n@\n"),
+       {"6: question 2 (\"" + kSixty + "...\") has no answers; MAKE would ask it forever"}},
       {"empty answer line",
        dos(planted("Yes\n", "Yes\n\n")),
        {"1: the answer line count is 0006, but the body holds 7 answer and \"@\" lines: columns "
@@ -235,6 +247,14 @@ TEST(Check, FileNames) {
        1,
        "PD001.txt"},
       {"free name", sound, {"1: the file name \"ages.cfg\"" + not_of_the_form}, 1, "ages.cfg"},
+      {"free name, and a number that names no file",
+       dos(planted("/001/", "/12x/")),
+       {"1: the questionnaire number in columns 2-4 must be three digits, not \"12x\": READ finds "
+        "no datastring made with it",
+        "1: the file name \"ages.cfg\" is not of the form PD<three digits>.cfg that READ looks "
+        "for"},
+       1,
+       "ages.cfg"},
       {"number disagrees",
        sound,
        {"1: the file name \"PD002.cfg\" disagrees with the header's number 001: MAKE writes \"... "
@@ -262,6 +282,11 @@ TEST(Check, HowTheFileWasWritten) {
       {"NUL byte",
        dos(planted("smoke?", std::string("sm\0oke?", 7))),
        {"6: a NUL byte cuts this line short: Polldeck reads only \"Do you sm\""}},
+      {"LF-only first line",
+       "\n" + sound,
+       {"1: note: this line ends in LF only, where the rest of the file uses CR LF",
+        "1: the header \"\" is too short: it needs 13 characters, such as \"/001/002/0006\", "
+        "before the first question's \"@\""}},
       {"CR without LF",
        dos(planted("Yes\n", "Yes\r")),
        {"1: the answer line count is 0006, but the body holds 5 answer and \"@\" lines: columns "
@@ -284,6 +309,19 @@ TEST(Check, AFileFullOfFaultsShowsTheFirstThousand) {
   std::string last = file + ":1001: answer 999 of question 1 is empty\n" + file +
                      ": 101 more findings not shown\n";
   EXPECT_EQ(first, r.out.substr(0, first.size()));
+  ASSERT_GE(r.out.size(), last.size());
+  EXPECT_EQ(last, r.out.substr(r.out.size() - last.size()));
+  EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n'));
+}
+
+TEST(Check, OneFindingPastTheThousandIsCountedToo) {
+  ScratchDir dir;
+  dir.write("PD001.cfg", dos("/001/001/1001@\nQ\n" + std::string(1000, '\n') + "@\n"));
+  RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
+  EXPECT_EQ(1, r.status);
+  std::string file = dir.file("PD001.cfg");
+  std::string last =
+      file + ":1001: answer 999 of question 1 is empty\n" + file + ": 1 more findings not shown\n";
   ASSERT_GE(r.out.size(), last.size());
   EXPECT_EQ(last, r.out.substr(r.out.size() - last.size()));
   EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n'));
