@@ -266,6 +266,9 @@ TEST(Check, FileNames) {
 
 TEST(Check, HowTheFileWasWritten) {
   std::string sound = dos(kSound);
+  const std::string kEmptyHeader =
+      "1: the header \"\" is too short: it needs 13 characters, such as \"/001/002/0006\", before "
+      "the first question's \"@\"";
   std::string lf_line = sound;
   lf_line.erase(lf_line.find("Under 20\r\n") + 8, 1);
   expectReports({
@@ -284,9 +287,8 @@ TEST(Check, HowTheFileWasWritten) {
        {"6: a NUL byte cuts this line short: Polldeck reads only \"Do you sm\""}},
       {"LF-only first line",
        "\n" + sound,
-       {"1: note: this line ends in LF only, where the rest of the file uses CR LF",
-        "1: the header \"\" is too short: it needs 13 characters, such as \"/001/002/0006\", "
-        "before the first question's \"@\""}},
+       {"1: note: this line ends in LF only, where the rest of the file uses CR LF", kEmptyHeader}},
+      {"CR LF first line", "\r\n" + sound, {kEmptyHeader}},
       {"CR without LF",
        dos(planted("Yes\n", "Yes\r")),
        {"1: the answer line count is 0006, but the body holds 5 answer and \"@\" lines: columns "
@@ -297,34 +299,31 @@ TEST(Check, HowTheFileWasWritten) {
 }
 
 TEST(Check, AFileFullOfFaultsShowsTheFirstThousand) {
-  ScratchDir dir;
-  dir.write("PD001.cfg", dos("/001/001/1101@\nQ\n" + std::string(1100, '\n') + "@\n"));
-  RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
-  EXPECT_EQ(1, r.status);
-  std::string file = dir.file("PD001.cfg");
-  std::string first = file +
-                      ":2: question 1 (\"Q\") has 1100 answers, but only 63 can be read back: READ "
-                      "takes answer 64 or later for tampering\n" +
-                      file + ":3: answer 1 of question 1 is empty\n";
-  std::string last = file + ":1001: answer 999 of question 1 is empty\n" + file +
-                     ": 101 more findings not shown\n";
-  EXPECT_EQ(first, r.out.substr(0, first.size()));
-  ASSERT_GE(r.out.size(), last.size());
-  EXPECT_EQ(last, r.out.substr(r.out.size() - last.size()));
-  EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n'));
-}
-
-TEST(Check, OneFindingPastTheThousandIsCountedToo) {
-  ScratchDir dir;
-  dir.write("PD001.cfg", dos("/001/001/1001@\nQ\n" + std::string(1000, '\n') + "@\n"));
-  RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
-  EXPECT_EQ(1, r.status);
-  std::string file = dir.file("PD001.cfg");
-  std::string last =
-      file + ":1001: answer 999 of question 1 is empty\n" + file + ": 1 more findings not shown\n";
-  ASSERT_GE(r.out.size(), last.size());
-  EXPECT_EQ(last, r.out.substr(r.out.size() - last.size()));
-  EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n'));
+  // One question with this many empty answers: a finding for each, and one
+  // for the count of answers.
+  struct Faults {
+    std::size_t empty_answers;
+    const char* not_shown;
+  } cases[] = {{1100, "101"}, {1000, "1"}};
+  for (const Faults& c : cases) {
+    ScratchDir dir;
+    std::string count = std::to_string(c.empty_answers);
+    dir.write("PD001.cfg", dos("/001/001/" + std::to_string(c.empty_answers + 1) + "@\nQ\n" +
+                               std::string(c.empty_answers, '\n') + "@\n"));
+    RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
+    EXPECT_EQ(1, r.status) << count;
+    std::string file = dir.file("PD001.cfg");
+    std::string first = file + ":2: question 1 (\"Q\") has " + count +
+                        " answers, but only 63 can be read back: READ takes answer 64 or later "
+                        "for tampering\n" +
+                        file + ":3: answer 1 of question 1 is empty\n";
+    std::string last = file + ":1001: answer 999 of question 1 is empty\n" + file + ": " +
+                       c.not_shown + " more findings not shown\n";
+    EXPECT_EQ(first, r.out.substr(0, first.size())) << count;
+    ASSERT_GE(r.out.size(), last.size()) << count;
+    EXPECT_EQ(last, r.out.substr(r.out.size() - last.size())) << count;
+    EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n')) << count;
+  }
 }
 
 TEST(Check, ShippedQuestionnairesAreClean) {

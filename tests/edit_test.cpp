@@ -400,6 +400,12 @@ TEST(Edit, ReadOnlyFileIsNotReplaced) {
 
 namespace {
 
+// What EDIT says when it cannot save datastring into path.
+std::string notSaved(const std::string& path, const std::string& datastring) {
+  return "Can't write to \"" + path + "\"...\nYour new Polldeck datastring:\n\n" + datastring +
+         "\n\n";
+}
+
 // While it lives, files are opened with the rights of the ordinary user
 // nobody; root gets its own rights back afterwards. ok is false when the
 // system refused the switch.
@@ -429,10 +435,7 @@ TEST(Edit, ReadOnlyFileIsNotReplacedWhenRootRunsTheTests) {
     r = runInProcess({"EDIT", dir.path(), dir.file("s.txt")}, "2\n3\nN\n");
   }
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("Can't write to \"" + dir.file("s.txt") +
-                "\"...\n"
-                "Your new Polldeck datastring:\n\n... PD042:ADC\n\n",
-            r.err);
+  EXPECT_EQ(notSaved(dir.file("s.txt"), "... PD042:ADC"), r.err);
   EXPECT_EQ(dos(kMessage), dir.read("s.txt"));
   EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir));
 }
