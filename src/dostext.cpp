@@ -125,6 +125,12 @@ void stopWatchingForShrinking() {
   ::sigaction(SIGBUS, &previous_bus_action, nullptr);
   shrunk_report = nullptr;
 }
+
+// True when the tests have asked for this mapping to fail.
+bool failMappingForTests() {
+  int& left = FileBlocks::mappings_before_failure;
+  return left >= 0 && left-- == 0;
+}
 #endif
 
 }  // namespace
@@ -170,8 +176,9 @@ std::string_view FileBlocks::next() {
   if (size >= kWindow && sizeof(off_t) >= 8) {
     if (offset >= size) return {};
     window_size = static_cast<std::size_t>(size - offset < kWindow ? size - offset : kWindow);
-    void* map = ::mmap(nullptr, window_size, PROT_READ, MAP_PRIVATE, fileno(file),
-                       static_cast<off_t>(offset));
+    void* map = failMappingForTests() ? MAP_FAILED
+                                      : ::mmap(nullptr, window_size, PROT_READ, MAP_PRIVATE,
+                                               fileno(file), static_cast<off_t>(offset));
     if (map != MAP_FAILED) {
       watchForShrinking(&shrunk_message);
       ::madvise(map, window_size, MADV_SEQUENTIAL);

@@ -51,6 +51,11 @@ struct FileBlocks {
   bool failed() const { return error; }
   void close();
 
+  // For tests only: when not negative, this many more windows are mapped and
+  // the mapping after them fails, as it may when address space runs short;
+  // it is back at -1 then.
+  static inline int mappings_before_failure = -1;
+
   std::string shrunk_message;
   std::FILE* file = nullptr;
   bool borrowed = false;  // standard input, which is not ours to close

@@ -85,6 +85,9 @@ TEST(Check, SoundQuestionnairesAreClean) {
       {"CR CR LF line ends", crcrlf, {}, 0},
       {"no questions", dos("/001/000/0000@\n"), {}, 0},
       {"the number 100", dos(planted("/001/", "/100/")), {}, 0, "PD100.cfg"},
+      // A CR with no text after it joins nothing.
+      {"CR at the very end", dos(kSound).substr(0, dos(kSound).size() - 1), {}, 0},
+      {"CR just before a Ctrl-Z", dos(kSound).substr(0, dos(kSound).size() - 1) + "\x1a", {}, 0},
   });
 }
 
@@ -189,6 +192,9 @@ TEST(Check, AtSignsWhereTheyDoHarm) {
 }
 
 TEST(Check, QuestionsAndAnswerGroups) {
+  // Quoted texts are cut after 60 characters.
+  const std::string kAgeThen = "/001/002/0004@\nWhat is your age?\nUnder 20\n20 or over\n@\n";
+  const std::string kSixty = "Which of these sixty characters does the checker quote back?";
   expectReports({
       {"no answers",
        dos("/001/002/0004@\nWhat is your age?\nUnder 20\n20 or over\n@\nDo you smoke?\n@\n"),
@@ -214,6 +220,12 @@ TEST(Check, QuestionsAndAnswerGroups) {
         "10-13 should read 0007",
         "6: question 2 has an empty text: an empty line right after an \"@\" is taken for the "
         "question"}},
+      {"question text of 60 characters, quoted whole",
+       dos(kAgeThen + kSixty + "\n@\n"),
+       {"6: question 2 (\"" + kSixty + "\") has no answers; MAKE would ask it forever"}},
+      {"question text of 61 characters, cut after 60",
+       dos(kAgeThen + kSixty + "!\n@\n"),
+       {"6: question 2 (\"" + kSixty + "...\") has no answers; MAKE would ask it forever"}},
       {"empty answer line",
        dos(planted("Yes\n", "Yes\n\n")),
        {"1: the answer line count is 0006, but the body holds 7 answer and \"@\" lines: columns "
@@ -235,6 +247,14 @@ TEST(Check, FileNames) {
        1,
        "PD001.txt"},
       {"free name", sound, {"1: the file name \"ages.cfg\"" + not_of_the_form}, 1, "ages.cfg"},
+      {"free name, and a number that names no file",
+       dos(planted("/001/", "/12x/")),
+       {"1: the questionnaire number in columns 2-4 must be three digits, not \"12x\": READ finds "
+        "no datastring made with it",
+        "1: the file name \"ages.cfg\" is not of the form PD<three digits>.cfg that READ looks "
+        "for"},
+       1,
+       "ages.cfg"},
       {"number disagrees",
        sound,
        {"1: the file name \"PD002.cfg\" disagrees with the header's number 001: MAKE writes \"... "
@@ -246,6 +266,9 @@ TEST(Check, FileNames) {
 
 TEST(Check, HowTheFileWasWritten) {
   std::string sound = dos(kSound);
+  const std::string kEmptyHeader =
+      "1: the header \"\" is too short: it needs 13 characters, such as \"/001/002/0006\", before "
+      "the first question's \"@\"";
   std::string lf_line = sound;
   lf_line.erase(lf_line.find("Under 20\r\n") + 8, 1);
   expectReports({
@@ -262,6 +285,10 @@ TEST(Check, HowTheFileWasWritten) {
       {"NUL byte",
        dos(planted("smoke?", std::string("sm\0oke?", 7))),
        {"6: a NUL byte cuts this line short: Polldeck reads only \"Do you sm\""}},
+      {"LF-only first line",
+       "\n" + sound,
+       {"1: note: this line ends in LF only, where the rest of the file uses CR LF", kEmptyHeader}},
+      {"CR LF first line", "\r\n" + sound, {kEmptyHeader}},
       {"CR without LF",
        dos(planted("Yes\n", "Yes\r")),
        {"1: the answer line count is 0006, but the body holds 5 answer and \"@\" lines: columns "
@@ -272,21 +299,31 @@ TEST(Check, HowTheFileWasWritten) {
 }
 
 TEST(Check, AFileFullOfFaultsShowsTheFirstThousand) {
-  ScratchDir dir;
-  dir.write("PD001.cfg", dos("/001/001/1101@\nQ\n" + std::string(1100, '\n') + "@\n"));
-  RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
-  EXPECT_EQ(1, r.status);
-  std::string file = dir.file("PD001.cfg");
-  std::string first = file +
-                      ":2: question 1 (\"Q\") has 1100 answers, but only 63 can be read back: READ "
-                      "takes answer 64 or later for tampering\n" +
-                      file + ":3: answer 1 of question 1 is empty\n";
-  std::string last = file + ":1001: answer 999 of question 1 is empty\n" + file +
-                     ": 101 more findings not shown\n";
-  EXPECT_EQ(first, r.out.substr(0, first.size()));
-  ASSERT_GE(r.out.size(), last.size());
-  EXPECT_EQ(last, r.out.substr(r.out.size() - last.size()));
-  EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n'));
+  // One question with this many empty answers: a finding for each, and one
+  // for the count of answers.
+  struct Faults {
+    std::size_t empty_answers;
+    const char* not_shown;
+  } cases[] = {{1100, "101"}, {1000, "1"}};
+  for (const Faults& c : cases) {
+    ScratchDir dir;
+    std::string count = std::to_string(c.empty_answers);
+    dir.write("PD001.cfg", dos("/001/001/" + std::to_string(c.empty_answers + 1) + "@\nQ\n" +
+                               std::string(c.empty_answers, '\n') + "@\n"));
+    RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
+    EXPECT_EQ(1, r.status) << count;
+    std::string file = dir.file("PD001.cfg");
+    std::string first = file + ":2: question 1 (\"Q\") has " + count +
+                        " answers, but only 63 can be read back: READ takes answer 64 or later "
+                        "for tampering\n" +
+                        file + ":3: answer 1 of question 1 is empty\n";
+    std::string last = file + ":1001: answer 999 of question 1 is empty\n" + file + ": " +
+                       c.not_shown + " more findings not shown\n";
+    EXPECT_EQ(first, r.out.substr(0, first.size())) << count;
+    ASSERT_GE(r.out.size(), last.size()) << count;
+    EXPECT_EQ(last, r.out.substr(r.out.size() - last.size())) << count;
+    EXPECT_EQ(1001, std::count(r.out.begin(), r.out.end(), '\n')) << count;
+  }
 }
 
 TEST(Check, ShippedQuestionnairesAreClean) {

@@ -27,6 +27,10 @@ TEST(CommandProgram, UsageErrors) {
       {{"MAKER", "a", "b"}, kWrongKeyword},
       {{"", "a", "b"}, kWrongKeyword},
       {{"REA", "a", "b"}, kWrongKeyword},
+      // Right length, right tail: only the first letter is wrong.
+      {{"XEAD", "a", "b"}, kWrongKeyword},
+      {{"XDIT", "a", "b"}, kWrongKeyword},
+      {{"XAKE", "a", "b"}, kWrongKeyword},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "exit.h"
@@ -122,6 +123,10 @@ TEST(EditProgram, KeyboardScriptsThroughTheProgram) {
       {"end of input at Press return", "2\n9\n", 1, "", 1, "Press return."},
       {"end of input after Sithin", "0\n", 1, "", 1, kSithin},
       {"end of input at the list loses the edit", "2\n3\ny\n", 1, "", 2, kAnother},
+      {"long line at Sithin goes whole", "0\n" + std::string(257, 'x') + "1\n2\n3\nN\n",
+       0, "ADC", 2, kSithin + "Pick a question"},
+      {"long reply at (y/N) is no", "2\n3\ny" + std::string(300, ' ') + "\n1\n1\nN\n",
+       0, "ADC", 1, kAnother + kSaved},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -387,6 +392,48 @@ TEST(Edit, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(1, r.status);
   EXPECT_TRUE(contains(r.err, "Can't write to \"" + dir.file("s.txt") + "\"...\n")) << r.err;
   EXPECT_EQ(dos(kMessage), dir.read("s.txt"));
+}
+
+namespace {
+
+// What EDIT says when it cannot save datastring into path.
+std::string notSaved(const std::string& path, const std::string& datastring) {
+  return "Can't write to \"" + path + "\"...\nYour new Polldeck datastring:\n\n" + datastring +
+         "\n\n";
+}
+
+// While it lives, files are opened with the rights of the ordinary user
+// nobody; root gets its own rights back afterwards. ok is false when the
+// system refused the switch.
+struct AsNobody {
+  AsNobody() : ok(::seteuid(65534) == 0) {}
+  ~AsNobody() {
+    if (ok && ::seteuid(0) != 0) std::abort();
+  }
+  bool ok;
+};
+
+}  // namespace
+
+// Root may write any file, so a test run as root does the save as an ordinary
+// user, in a folder that user may write: only the file's own mode stands in
+// the way of replacing it.
+TEST(Edit, ReadOnlyFileIsNotReplacedWhenRootRunsTheTests) {
+  if (::geteuid() != 0) GTEST_SKIP() << "ReadOnlyFileIsNotReplaced covers other users";
+  ScratchDir dir;
+  writeFixture(dir);
+  fs::permissions(dir.root, fs::perms::all);
+  fs::permissions(dir.file("s.txt"), fs::perms(0444));
+  RunResult r;
+  {
+    AsNobody nobody;
+    if (!nobody.ok) GTEST_SKIP() << "cannot act as the user nobody here";
+    r = runInProcess({"EDIT", dir.path(), dir.file("s.txt")}, "2\n3\nN\n");
+  }
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(notSaved(dir.file("s.txt"), "... PD042:ADC"), r.err);
+  EXPECT_EQ(dos(kMessage), dir.read("s.txt"));
+  EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir));
 }
 
 #endif

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <istream>
+#include <streambuf>
 
+#include "command.h"
+#include "polldeck.h"
 #include "support.h"
 
 namespace {
@@ -155,4 +159,57 @@ TEST(MakeProgram, ShippedQuestionnaire) {
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(fileUpTo("... PD001:CABDBACABDKDABCE") + "\r\n\r\n", dir.read("out.txt"));
   EXPECT_NE(std::string::npos, r.out.find("Question 16 of 16\n"));
+}
+
+namespace {
+
+// A keyboard that hands out its next reply only when the program asks for
+// more input, and notes what the output file held at that moment.
+struct WatchingKeyboard : std::streambuf {
+  WatchingKeyboard(const ScratchDir& dir, std::string file, std::vector<std::string> replies)
+      : dir(dir), file(std::move(file)), replies(std::move(replies)) {}
+
+  int_type underflow() override {
+    if (next == replies.size()) return traits_type::eof();
+    seen.push_back(dir.read(file));
+    reply = replies[next++];
+    setg(&reply[0], &reply[0], &reply[0] + reply.size());
+    return traits_type::to_int_type(reply[0]);
+  }
+
+  const ScratchDir& dir;
+  std::string file;
+  std::vector<std::string> replies;
+  std::size_t next = 0;
+  std::string reply;
+  std::vector<std::string> seen;  // the file, each time a reply was wanted
+};
+
+}  // namespace
+
+// The README promises that each answer is in the file the moment it is given.
+TEST(Make, EveryAnswerIsInTheFileBeforeTheNextQuestion) {
+  ScratchDir dir;
+  dir.write("PD001.cfg",
+            "/001/003/0009@\r\n"
+            "What is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n"
+            "Do you smoke?\r\nYes\r\nNo\r\n@\r\n"
+            "Coffee or tea?\r\nCoffee\r\nTea\r\n@\r\n");
+  WatchingKeyboard keyboard(dir, "out.txt", {"1\n", "0\n", "7\n", "\n", "1\n"});
+  std::istream in(&keyboard);
+  std::string cfg = dir.file("PD001.cfg");
+  std::string out = dir.file("out.txt");
+  const char* argv[] = {"polldeck", "MAKE", cfg.c_str(), out.c_str()};
+  int status;
+  {
+    CapturedConsole console;
+    con_in = &in;
+    status = runPolldeck(4, argv);
+  }
+  EXPECT_EQ(0, status);
+  EXPECT_EQ((std::vector<std::string>{fileUpTo("... PD001:"), fileUpTo("... PD001:B"),
+                                      fileUpTo("... PD001:BA"), fileUpTo("... PD001:BA"),
+                                      fileUpTo("... PD001:BA")}),
+            keyboard.seen);
+  EXPECT_EQ(fileUpTo("... PD001:BAB") + "\r\n\r\n", dir.read("out.txt"));
 }

@@ -103,6 +103,11 @@ TEST(Question, Replies) {
       {"", std::nullopt, "\n", ""},
       {"\nx\n", std::nullopt, "\n", ""},
       {"7\n", std::nullopt, retry + "\n", ""},
+      // A reply past 256 characters goes whole, however its tail reads.
+      {std::string(300, 'x') + "1\n0\n", 'A', "", ""},
+      {"2\n" + std::string(257, 'x') + "1\n0\n", 0, retry, "0\n"},
+      {"2\n" + std::string(256, 'x') + "1\n0\n", 0, retry, "0\n"},
+      {"2\n" + std::string(256, 'x') + "\n0\n", 0, retry, "0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input.substr(0, 40));

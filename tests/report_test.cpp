@@ -48,9 +48,9 @@ TEST(Report, AgeAndSmokeInEveryStyle) {
     const char* style;
     const std::string& body;
   } cases[] = {
-      {"ANSI", ansi}, {"ansi", ansi}, {"AnSi", ansi},    {"MAIL", mail},
-      {"Mail", mail}, {"mail", mail}, {"NOANSI", plain}, {"plain", plain},
-      {"xyz", plain}, {"", plain},    {"ANSIX", plain},  {"MAI", plain},
+      {"ANSI", ansi},   {"ansi", ansi},    {"AnSi", ansi},   {"MAIL", mail},  {"Mail", mail},
+      {"mail", mail},   {"NOANSI", plain}, {"plain", plain}, {"xyz", plain},  {"", plain},
+      {"ANSIX", plain}, {"MAI", plain},    {"QNSI", plain},  {"XAIL", plain},
   };
   for (const Case& c : cases) EXPECT_EQ(dos(banner() + c.body), report("BA", c.style)) << c.style;
 }
