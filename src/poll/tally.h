@@ -3,7 +3,7 @@
 #pragma once
 
 #include <map>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,7 @@ bool countVote(PollTally& tally, const std::string& folder, const Datastring& da
 // files every distinct datastring is one writer; in mail the sender is, and
 // their latest message with a datastring gives the vote.
 struct Voters {
-  std::set<std::string> seen_strings;
+  std::unordered_set<std::string> seen_strings;
   struct MailVote {
     long long time = 0;  // the message's date, seconds since 1970; 0 when unknown
     Datastring datastring;
