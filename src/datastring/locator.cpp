@@ -48,6 +48,15 @@ void failNotFound() {
   cleanExit(1);
 }
 
+MessageScan scanText(std::string_view bytes) {
+  MessageScan scan;
+  MarkerScanner scanner;
+  scanner.feed(bytes);
+  scanner.finish(scan);
+  scan.opened = true;
+  return scan;
+}
+
 MessageScan scanMessage(const std::string& path, bool standard_input) {
   MessageScan scan;
   FileBlocks in;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "datastring/datastring.h"
 
@@ -27,6 +28,10 @@ bool chooseDatastring(const MessageScan& scan, Datastring& datastring);
 // 0 (current) or 1 (version 1.00). False for a current-format string numbered
 // 000, which names no questionnaire.
 bool datastringOfLine(int format, const std::string& text, Datastring& datastring);
+
+// Searches a message held in memory (bytes as a file would store them) the
+// way scanMessage searches a file.
+MessageScan scanText(std::string_view bytes);
 
 // Reads the message file once and remembers, for both formats, the first
 // qualifying marker of the last line that holds one. With standard_input the

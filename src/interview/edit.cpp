@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "exit.h"
 #include "datastring/datastring.h"
 #include "dostext.h"
+#include "exit.h"
 #include "format.h"
 #include "interview/keyboard.h"
 #include "interview/question.h"
@@ -53,8 +53,7 @@ bool wantsAnother() {
 
 void saveDatastring() {
   std::string datastring = PREFIX + amem;
-  std::string text = std::string(PD_SIGN) + "Your new Polldeck datastring:\n\n" + datastring + "\n\n";
-  if (!replaceDosFile(out_file_name, text)) {
+  if (!replaceDosFile(out_file_name, editedFileText(datastring))) {
     *con_err << format("Can't write to \"%s\"...\n", out_file_name.c_str())
              << "Your new Polldeck datastring:\n\n"
              << datastring << "\n\n"
@@ -65,6 +64,10 @@ void saveDatastring() {
 }
 
 }  // namespace
+
+std::string editedFileText(const std::string& datastring) {
+  return std::string(PD_SIGN) + "Your new Polldeck datastring:\n\n" + datastring + "\n\n";
+}
 
 void editDatastring() {
   bool go_on = true;

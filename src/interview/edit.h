@@ -1,6 +1,11 @@
 // EDIT: changing single answers of a datastring and saving it again.
 #pragma once
 
+#include <string>
+
+// The whole file EDIT saves for a datastring (its prefix and answers).
+std::string editedFileText(const std::string& datastring);
+
 // Lets the user pick questions and answer them again, then rewrites
 // out_file_name with the new datastring. Returns after saving; ends the run
 // with status 1 when the file cannot be written or the keyboard input ends.

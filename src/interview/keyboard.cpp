@@ -16,9 +16,7 @@ using Traits = std::char_traits<char>;
 // is read and dropped, so a runaway line cannot use up memory.
 constexpr std::size_t kKeptLength = 256;
 
-bool isDigit(Traits::int_type c) {
-  return c >= '0' && c <= '9';
-}
+bool isDigit(Traits::int_type c) { return c >= '0' && c <= '9'; }
 
 // Drops the rest of the line whose latest character, already read, is c.
 void dropRestOfLine(Traits::int_type c) {

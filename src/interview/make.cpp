@@ -2,11 +2,16 @@
 
 #include <ostream>
 
-#include "exit.h"
 #include "dostext.h"
+#include "exit.h"
 #include "format.h"
 #include "interview/question.h"
 #include "polldeck.h"
+
+std::string madeFileHead(const std::string& prefix) {
+  return std::string(PD_SIGN) + "Put the following (tag)line in all your future messages.\n\n" +
+         prefix;
+}
 
 void makeDatastring(const std::string& path) {
   DosOutput out;
@@ -16,9 +21,7 @@ void makeDatastring(const std::string& path) {
     *con_err << format("Can't open \"%s\"!\n", path.c_str()) << std::flush;
     cleanExit(1);
   }
-  out.write(PD_SIGN);
-  out.write("Put the following (tag)line in all your future messages.\n\n");
-  out.write(PREFIX);
+  out.write(madeFileHead(PREFIX));
   out.flush();
   for (int q = 0; q < QUESTIONS; ++q) {
     char answer = 0;
@@ -26,7 +29,7 @@ void makeDatastring(const std::string& path) {
     out.put(answer);
     out.flush();
   }
-  out.write("\n\n");
+  out.write(kMadeFileTail);
   if (!out.close()) {
     *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
     cleanExit(1);

@@ -3,6 +3,11 @@
 
 #include <string>
 
+// What MAKE's file holds before the answer characters (the banner, the
+// advice and prefix), and after them.
+std::string madeFileHead(const std::string& prefix);
+inline constexpr const char* kMadeFileTail = "\n\n";
+
 // Asks every question and writes the datastring file at path. Never returns:
 // ends the run with status 0, or 1 when the file cannot be written.
 [[noreturn]] void makeDatastring(const std::string& path);

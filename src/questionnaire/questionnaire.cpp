@@ -5,6 +5,7 @@
 #include <new>
 #include <ostream>
 
+#include "datastring/datastring.h"
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
@@ -104,7 +105,7 @@ void readCFG(const std::string& path) {
       *con_err << "Wrong CFG file!\n" << std::flush;
       cleanExit(20);
     }
-    if (PREFIX.empty()) PREFIX = "... PD" + loaded.number + ":";
+    if (PREFIX.empty()) PREFIX = currentPrefix(loaded.number);
     questionnaire = std::move(loaded);
   } catch (const std::bad_alloc&) {
     std::error_code ec;

@@ -23,27 +23,33 @@ std::string shownRegistration(std::string tail) {
   return tail;
 }
 
+// Nothing of a tampered string's answers is shown: the warning stands alone.
+std::string tamperWarning() {
+  return std::string(PD_SIGN) +
+         "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up its "
+         "output...\n\n\n";
+}
+
 }  // namespace
 
-void showPerson(const std::string& path) {
-  Profile profile = decodeProfile(questionnaire, amem);
-  if (profile.verdict == Profile::Verdict::kTampered) writeMessageToLamerUser(path);
+std::string personReport(const Questionnaire& cfg, const std::string& answers, ReportStyle style) {
+  Profile profile = decodeProfile(cfg, answers);
+  if (profile.verdict == Profile::Verdict::kTampered) return tamperWarning();
   std::string text = PD_SIGN;
-  if (profile.verdict == Profile::Verdict::kShort) {
-    text += "This is not a real Polldeck string...\n";
-  } else {
-    const char* block = answerBlockFormat(chosenReportStyle());
-    for (const ProfileAnswer& a : profile.answers)
-      text += format(block, a.question_text, a.answer_text);
-    if (profile.registered)
-      text += format("Registration #%s\n\n", shownRegistration(profile.registration).c_str());
-  }
-  writeReport(path, text);
+  if (profile.verdict == Profile::Verdict::kShort)
+    return text + "This is not a real Polldeck string...\n";
+  const char* block = answerBlockFormat(style);
+  for (const ProfileAnswer& a : profile.answers)
+    text += format(block, a.question_text, a.answer_text);
+  if (profile.registered)
+    text += format("Registration #%s\n\n", shownRegistration(profile.registration).c_str());
+  return text;
 }
 
-void writeMessageToLamerUser(const std::string& path) {
-  // Nothing of a tampered string's answers is shown: the warning stands alone.
-  writeReport(path, std::string(PD_SIGN) +
-                        "This person is a loser! Why?\nBecause he deliberately tried to make "
-                        "Polldeck fuck up its output...\n\n\n");
+void showPerson(const std::string& path) {
+  if (decodeProfile(questionnaire, amem).verdict == Profile::Verdict::kTampered)
+    writeMessageToLamerUser(path);
+  writeReport(path, personReport(questionnaire, amem, chosenReportStyle()));
 }
+
+void writeMessageToLamerUser(const std::string& path) { writeReport(path, tamperWarning()); }
