@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-
 std::string PREFIX;
 std::string amem;
 std::string out_file_name;

@@ -84,6 +84,14 @@ TEST(Report, AnswerStrings) {
       {"B0\x01\x1b[2J\x7fok", first + "Registration #??[2J?ok\n\n"},
       {"B0\x1b[31mRED12345", first + "Registration #?[31mRED1\n\n"},
       {"B0\x9b", first + "Registration #\x9b\n\n"},
+      // The C1 controls as UTF-8 writes them; other two-byte letters stay.
+      {"B0\xc2\x9b"
+       "6n",
+       first + "Registration #?6n\n\n"},
+      {"B0\xc2\x9d"
+       "0;x\x07\xc2\x80",
+       first + "Registration #?0;x??\n\n"},
+      {"B0\xc2\xa0\xc3\xa9\xc2\x7f", first + "Registration #\xc2\xa0\xc3\xa9\xc2?\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(dos(banner() + c.body), report(c.answers)) << c.answers;
 }

@@ -10,6 +10,7 @@
 #include "interview/question.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
+#include "safe_text.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void saveDatastring() {
   if (!replaceDosFile(out_file_name, editedFileText(datastring))) {
     *con_err << format("Can't write to \"%s\"...\n", out_file_name.c_str())
              << "Your new Polldeck datastring:\n\n"
-             << datastring << "\n\n"
+             << safeText(datastring) << "\n\n"
              << std::flush;
     cleanExit(1);
   }

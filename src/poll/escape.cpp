@@ -1,6 +1,6 @@
 #include "poll/escape.h"
 
-#include "report/safe_text.h"
+#include "safe_text.h"
 
 std::string htmlEscaped(std::string_view text) {
   std::string out;

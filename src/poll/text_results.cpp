@@ -5,7 +5,7 @@
 #include "format.h"
 #include "poll/results.h"
 #include "polldeck.h"
-#include "report/safe_text.h"
+#include "safe_text.h"
 
 namespace {
 

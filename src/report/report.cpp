@@ -10,18 +10,9 @@
 #include "report/profile.h"
 #include "report/report_file.h"
 #include "report/style.h"
+#include "safe_text.h"
 
 namespace {
-
-// The registration tail as it may be shown: no control characters that could
-// steer the reader's terminal.
-std::string shownRegistration(std::string tail) {
-  for (char& c : tail) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) c = '?';
-  }
-  return tail;
-}
 
 // Nothing of a tampered string's answers is shown: the warning stands alone.
 std::string tamperWarning() {
@@ -42,7 +33,7 @@ std::string personReport(const Questionnaire& cfg, const std::string& answers, R
   for (const ProfileAnswer& a : profile.answers)
     text += format(block, a.question_text, a.answer_text);
   if (profile.registered)
-    text += format("Registration #%s\n\n", shownRegistration(profile.registration).c_str());
+    text += format("Registration #%s\n\n", safeText(profile.registration).c_str());
   return text;
 }
 

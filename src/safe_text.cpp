@@ -1,4 +1,4 @@
-#include "report/safe_text.h"
+#include "safe_text.h"
 
 std::string safeText(std::string_view text) {
   std::string safe;
