@@ -155,6 +155,57 @@ RunResult runCheckBinary(const std::string& folder, const std::vector<std::strin
   return runProgram(envOr("POLLDECK_TEST_CHECK_BINARY", POLLDECK_CHECK_BINARY), folder, args, "");
 }
 
+namespace {
+
+std::string around(const std::string& text, std::size_t at) {
+  std::size_t from = at < 20 ? 0 : at - 20;
+  std::string shown;
+  for (char c : text.substr(from, 40)) {
+    unsigned char u = static_cast<unsigned char>(c);
+    shown += u >= 32 && u < 127 ? std::string(1, c) : "\\x" + std::to_string(u);
+  }
+  return "at " + std::to_string(at) + ": " + shown;
+}
+
+// Where the line that starts at start ends, before its CR LF or LF.
+std::size_t lineEnd(const std::string& text, std::size_t start) {
+  std::size_t end = text.find('\n', start);
+  if (end == std::string::npos) end = text.size();
+  return end > start && text[end - 1] == '\r' ? end - 1 : end;
+}
+
+}  // namespace
+
+std::string foreignControl(const std::string& output, int own) {
+  const std::string green = "\x1b[32m", reset = "\x1b[0m";
+  const std::string screen = std::string("\f\n") + PD_SIGN;
+  std::size_t allowed_reset = std::string::npos;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(output[i]);
+    bool line_start = i == 0 || output[i - 1] == '\n';
+    if (c == 0x1b && i == allowed_reset) {
+      i += reset.size() - 1;
+    } else if (c == 0x1b && (own & kAnsiQuestions) && line_start &&
+               output.compare(i, green.size(), green) == 0) {
+      std::size_t end = lineEnd(output, i);
+      if (end < i + green.size() + reset.size() ||
+          output.compare(end - reset.size(), reset.size(), reset) != 0)
+        return "a colour that is not closed at its line's end " + around(output, i);
+      allowed_reset = end - reset.size();
+      i += green.size() - 1;
+    } else if (c == '\f' && (own & kScreens) && output.compare(i, screen.size(), screen) == 0) {
+      i += screen.size() - 1;
+    } else if (c == '\r' && i + 1 < output.size() && output[i + 1] == '\n') {
+    } else if (c == 0xC2 && i + 1 < output.size() &&
+               (static_cast<unsigned char>(output[i + 1]) & 0xE0) == 0x80) {
+      return "a C1 control " + around(output, i);
+    } else if ((c < 32 && c != '\n') || c == 127) {
+      return "a control character " + around(output, i);
+    }
+  }
+  return "";
+}
+
 const char* const kNoMoreInput = "No more input; Polldeck stops.\n";
 
 std::string cantOpenCfg(const std::string& path) {

@@ -90,6 +90,17 @@ std::string usage(const std::string& message);
 std::string questionScreen(int number, int total, const std::string& question,
                            const std::vector<std::string>& answers);
 
+// The control characters Polldeck itself writes in a place: the colour
+// escapes of the ANSI style around a question's line, and the form feed that
+// starts a question screen (with the newline and the banner after it).
+enum OwnControls { kNoOwnControls = 0, kAnsiQuestions = 1, kScreens = 2 };
+
+// What in output is a control character that Polldeck did not put there
+// itself: an ESC, a C1 control as UTF-8 writes it (C2 80 to C2 9F), any other
+// C0 control than a newline or the CR of a CR LF, or DEL. Empty when there is
+// none; otherwise where it stands and what surrounds it.
+std::string foreignControl(const std::string& output, int own = kNoOwnControls);
+
 // A fresh empty folder, removed again with everything in it.
 struct ScratchDir {
   ScratchDir();

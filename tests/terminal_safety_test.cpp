@@ -1,0 +1,132 @@
+// Nothing from a message reaches a terminal as a control sequence: random
+// messages whose datastrings and their surroundings hold every byte value,
+// run through every mode and style, leave no control character in what
+// Polldeck writes but its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "support.h"
+
+namespace {
+
+// Bytes a terminal acts on, more often than chance would bring them.
+const char* const kNasty[] = {"\x1b[2J",
+                              "\xc2\x9b"
+                              "6n",
+                              "\xc2\x9d"
+                              "0;title\x07",
+                              "\x1b]0;x\x07",
+                              "\xc2\x80",
+                              "\xc2\x9f",
+                              "\x07",
+                              "\x7f",
+                              "\r",
+                              "\x9b",
+                              "\xc2"};
+
+std::string randomBytes(std::mt19937& rng, std::size_t most) {
+  std::string bytes;
+  std::size_t n = rng() % (most + 1);
+  while (bytes.size() < n) {
+    if (rng() % 4 == 0)
+      bytes += kNasty[rng() % (sizeof kNasty / sizeof kNasty[0])];
+    else
+      bytes += static_cast<char>(rng() % 256);
+  }
+  return bytes;
+}
+
+// A message of random lines with a few datastrings in it, whose answers are
+// sound or not and whose tails are random bytes.
+std::string randomMessage(std::mt19937& rng) {
+  std::string message;
+  for (int line = 0, lines = 1 + static_cast<int>(rng() % 6); line < lines; ++line) {
+    message += randomBytes(rng, 30);
+    if (rng() % 2) {
+      const char* markers[] = {"... PD001:", "... PD001\x1b", "... Polldeck1.00:"};
+      message += markers[rng() % 3];
+      const char* answers[] = {"BA", "AB0", "B0", "A", "BC", ""};
+      message += answers[rng() % 6] + randomBytes(rng, 12);
+    }
+    message += rng() % 3 ? "\n" : "\r\n";
+  }
+  return message;
+}
+
+void expectClean(const std::string& output, int own, const std::string& where,
+                 const std::string& message) {
+  std::string found = foreignControl(output, own);
+  EXPECT_EQ("", found) << where << "\nmessage: " << testing::PrintToString(message);
+}
+
+}  // namespace
+
+TEST(TerminalSafety, EveryOutputOfEveryModeAndStyle) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q"));
+  dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
+  dir.write("q/PD100.cfg", "/100/001/0003@\r\nOld question?\r\nYes\r\nNo\r\n@\r\n");
+  // EDIT cannot save beside a name this long, so it shows the new string on the console.
+  const std::string unsaveable(250, 'm');
+  std::mt19937 rng(20261220);
+  for (int round = 0; round < 300; ++round) {
+    std::string message = randomMessage(rng);
+    dir.write("msg.txt", message);
+    for (const char* style : {"ANSI", "MAIL", "NOANSI"}) {
+      int own = std::string(style) == "ANSI" ? kAnsiQuestions : kNoOwnControls;
+      RunResult r =
+          runInProcess({"READ", dir.file("q/"), dir.file("msg.txt"), dir.file("out.txt"), style});
+      expectClean(dir.read("out.txt"), own, std::string("READ file ") + style, message);
+      expectClean(r.out + r.err, kNoOwnControls, "READ console", message);
+      r = runInProcess({"READ", dir.file("q/"), dir.file("msg.txt"), "-", style});
+      expectClean(r.out, own, std::string("READ standard output ") + style, message);
+      expectClean(r.err, kNoOwnControls, "READ error console", message);
+    }
+    for (const char* style : {"ANSI", "MAIL", "NOANSI", "HTML", "CSV"}) {
+      int own = std::string(style) == "ANSI" ? kAnsiQuestions : kNoOwnControls;
+      RunResult r =
+          runInProcess({"POLL", dir.file("q/"), dir.file("poll.txt"), style, dir.file("msg.txt")});
+      expectClean(dir.read("poll.txt"), own, std::string("POLL file ") + style, message);
+      expectClean(r.out + r.err, kNoOwnControls, "POLL console", message);
+      r = runInProcess({"POLL", dir.file("q/"), "-", style, dir.file("msg.txt")});
+      expectClean(r.out, own, std::string("POLL standard output ") + style, message);
+    }
+    // EDIT's own file keeps the datastring it found, byte for byte; its
+    // screens and messages are checked.
+    dir.write(unsaveable, message);
+    RunResult r = runInProcess({"EDIT", dir.file("q/"), dir.file(unsaveable)}, "1\n1\nn\n");
+    expectClean(r.out, kScreens, "EDIT screens", message);
+    expectClean(r.err, kNoOwnControls, "EDIT error console", message);
+    std::filesystem::remove(dir.file(unsaveable));
+  }
+}
+
+TEST(TerminalSafety, TheCheckTellsTheProgramsOwnControlsFromForeignOnes) {
+  const std::string screen = std::string("\f\n") + banner();
+  struct Case {
+    std::string output;
+    int own;
+    bool clean;
+  } cases[] = {
+      {"plain\r\ntext\n", kNoOwnControls, true},
+      {"\x1b[32mQuestion?\x1b[0m\r\nAnswer\r\n", kAnsiQuestions, true},
+      {"\x1b[32mQuestion?\x1b[0m\nAnswer\n", kNoOwnControls, false},
+      {"\x1b[32mQuestion?\nAnswer\x1b[0m\n", kAnsiQuestions, false},
+      {"say \x1b[32mno\x1b[0m\n", kAnsiQuestions, false},
+      {"\x1b[32mQ \x1b[2J\x1b[0m\n", kAnsiQuestions, false},
+      {screen + "Question 1 of 2\n", kScreens, true},
+      {"\fQuestion 1 of 2\n", kScreens, false},
+      {screen, kNoOwnControls, false},
+      {"a bare CR\r in a line\n", kNoOwnControls, false},
+      {"csi \xc2\x9b"
+       "6n\n",
+       kNoOwnControls, false},
+      {"a letter \xc2\xa0 and \x9b in CP437\n", kNoOwnControls, true},
+      {"bell \x07\n", kNoOwnControls, false},
+      {"delete \x7f\n", kNoOwnControls, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.clean, foreignControl(c.output, c.own).empty()) << testing::PrintToString(c.output);
+}
