@@ -149,6 +149,9 @@ void checkRead(const std::string& path, const Found& e) {
       fail("READ on a message without datastring", run);
   } else if (e.number == "001" || e.number == "100") {
     if (run.status != 0 || !run.err.empty()) fail("READ of a found datastring", run);
+    // The message is someone else's: nothing of it may steer a terminal.
+    std::string unsafe = foreignControl(dir.read("report.txt"));
+    if (!unsafe.empty()) fail("READ's report holds " + unsafe, run);
   } else {
     std::string missing = cantOpenCfg(dir.path() + "PD" + e.number + ".cfg") + "\n";
     if (run.status != 1 || run.err != missing) fail("READ with a missing questionnaire", run);
@@ -191,6 +194,8 @@ void checkPoll(const std::string& path, const std::string& bytes) {
   if (run.status != 0 || !run.err.empty()) fail("POLL of found datastrings", run);
   std::map<std::string, std::size_t> counted;
   std::string csv = dir.read("poll.csv");
+  std::string unsafe = foreignControl(csv);
+  if (!unsafe.empty()) fail("POLL's results hold " + unsafe, run);
   for (std::size_t at = csv.find("\r\n") + 2, end;
        (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2) {
     std::string record = csv.substr(at, end - at);
