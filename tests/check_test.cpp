@@ -303,10 +303,11 @@ TEST(Check, TextNotInUtf8GetsOneNoteWithTheCommandThatConvertsIt) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.file("it's drafts"));
   const std::string note =
-      ": note: this is the first line that is not valid UTF-8: a UTF-8 terminal shows the file's "
-      "text as ";
+      ": note: this is the first line that is not valid UTF-8: on a UTF-8 terminal Polldeck shows "
+      "the text converted from ";
   auto command = [](const std::string& from, const std::string& in, const std::string& out) {
-    return from + "; to convert the file, run iconv -f " + from + " -t UTF-8 " + in + " > " + out;
+    return from + "; to convert the file, run iconv -f " + from + " -t UTF-8 " + in + " > " + out +
+           " and use that file in this one's place";
   };
   const std::string path = dir.file("PD001.cfg");
   const std::string converted = dir.file("PD001.utf8.cfg");

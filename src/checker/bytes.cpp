@@ -98,9 +98,10 @@ void checkCharacterSet(const std::string& bytes, const std::string& path,
       1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
   std::string from = sourceCharset(charset);
   findings.push_back({line,
-                      "this is the first line that is not valid UTF-8: a UTF-8 terminal shows "
-                      "the file's text as " +
+                      "this is the first line that is not valid UTF-8: on a UTF-8 terminal "
+                      "Polldeck shows the text converted from " +
                           from + "; to convert the file, run iconv -f " + from + " -t UTF-8 " +
-                          shellWord(path) + " > " + shellWord(convertedName(path)),
+                          shellWord(path) + " > " + shellWord(convertedName(path)) +
+                          " and use that file in this one's place",
                       true});
 }
