@@ -34,7 +34,7 @@ bool allDigits(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The Windows code page charset names ("CP850", "IBM850", "850", "WINDOWS-1252",
+// The Windows code page that charset names ("CP850", "IBM850", "850", "WINDOWS-1252",
 // "ISO-8859-1"), or 0 when the name is none the system has.
 UINT codePageNamed(const std::string& charset) {
   std::string name;
