@@ -241,5 +241,15 @@ std::size_t utf8ErrorAt(std::string_view text) {
 std::string forTerminal(std::string_view text) {
   if (!terminal.screen || !terminal.utf8 || utf8ErrorAt(text) == std::string_view::npos)
     return std::string(text);
-  return toUtf8(text, terminal.charset);
+  // Line by line, so that a report on questionnaires of both kinds shows each right.
+  std::string shown;
+  while (!text.empty()) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    shown += utf8ErrorAt(line) == std::string_view::npos ? std::string(line)
+                                                         : toUtf8(line, terminal.charset);
+    if (line.size() == text.size()) break;
+    shown += '\n';
+    text.remove_prefix(line.size() + 1);
+  }
+  return shown;
 }

@@ -25,8 +25,9 @@ TerminalSettings detectTerminal();
 // and the cursor at its top left corner.
 void beginScreen(std::ostream& out);
 
-// Questionnaire text as the terminal is to show it: text that is not valid
-// UTF-8 converted to UTF-8 when the terminal shows UTF-8, else text as it is.
+// Questionnaire text as the terminal is to show it: when the terminal shows
+// UTF-8, each line of text that is not valid UTF-8 converted to UTF-8; else
+// text as it is.
 std::string forTerminal(std::string_view text);
 
 // Where the first byte of text that is not part of valid UTF-8 stands, or npos

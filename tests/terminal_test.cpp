@@ -108,6 +108,8 @@ TEST(Terminal, TextAsTheTerminalShowsIt) {
       {"unknown name: CP437", true, true, "NO-SUCH-CHARSET", "K\x84se", u8"Käse"},
       {"bytes ASCII lacks", true, true, "ASCII", "K\x84se \xff!", "K?se ?!"},
       {"an invalid UTF-8 byte", true, true, "UTF-8", "K\xc3se", "K?se"},
+      {"each line on its own", true, true, "", "K\x84se\n" + std::string(u8"Käse\n"),
+       u8"Käse\nKäse\n"},
       {"no terminal", false, false, "", "K\x84se", "K\x84se"},
       {"a terminal not in UTF-8", true, false, "", "K\x84se", "K\x84se"},
       {"UTF-8 but not a terminal", false, true, "", "K\x84se", "K\x84se"},
@@ -152,7 +154,8 @@ TEST(Terminal, DetectsTheLocaleAndLeavesTheProgramsAsItWas) {
   }
 }
 
-// The question screen, EDIT's list, and the files MAKE, READ and EDIT write.
+// The question screen, EDIT's list and a report on standard output, and the
+// files MAKE, READ and EDIT write.
 TEST(Terminal, OnlyTheConsoleGetsConvertedText) {
   ScratchDir dir;
   dir.write("PD042.cfg", kDosCfg);
@@ -202,6 +205,15 @@ TEST(Terminal, OnlyTheConsoleGetsConvertedText) {
                   "ber 1,60 m\n\n" +
                   raw_drink + "\nKakao \xb3 Milch\n\n"),
               dir.read("p.txt"));
+
+    RunResult shown = runInProcess({"READ", dir.path(), dir.file("msg.txt"), "-", "x"});
+    EXPECT_EQ(0, shown.status);
+    const std::string profile = c.utf8 ? kSize + u8"\nÜber 1,60 m\n\n" + kDrink + "\n" + kDrinks[2]
+                                       : raw_size +
+                                             "\n\x9a"
+                                             "ber 1,60 m\n\n" +
+                                             raw_drink + "\n" + raw_drinks[2];
+    EXPECT_EQ(banner() + profile + "\n\n", shown.out);
 
     RunResult make = runInProcess({"MAKE", dir.file("PD042.cfg"), dir.file("m.txt")}, "0\n0\n");
     EXPECT_EQ(0, make.status);
