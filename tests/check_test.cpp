@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support.h"
 
@@ -296,6 +297,56 @@ TEST(Check, HowTheFileWasWritten) {
         "7: a CR without LF: Polldeck drops it, so the text on both sides of it reads as one "
         "line"}},
   });
+}
+
+TEST(Check, TextNotInUtf8GetsOneNoteWithTheCommandThatConvertsIt) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("it's drafts"));
+  const std::string note =
+      ": note: this is the first line that is not valid UTF-8: on a UTF-8 terminal Polldeck shows "
+      "the text converted from ";
+  auto command = [](const std::string& from, const std::string& in, const std::string& out) {
+    return from + "; to convert the file, run iconv -f " + from + " -t UTF-8 " + in + " > " + out +
+           " and use that file in this one's place";
+  };
+  const std::string path = dir.file("PD001.cfg");
+  const std::string converted = dir.file("PD001.utf8.cfg");
+  const std::string cp437 = dos(planted("smoke?\nYes",
+                                        "smoke?\nJa, ich rauche \x84"
+                                        "fter"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string charset;  // POLLDECK_CHARSET
+    std::string report;
+    int status = 0;
+    std::string name = "PD001.cfg";
+  } cases[] = {
+      {"UTF-8", dos(planted("Yes", u8"Ja, ich rauche öfter ╔═╗")), "", ""},
+      {"CP437 on three lines", dos(planted("smoke?\nYes\nNo", "sm\x94ke?\nJ\x84\nN\x94")), "",
+       path + ":6" + note + command("CP437", path, converted) + "\n"},
+      {"ISO-8859-1", cp437, "ISO-8859-1",
+       path + ":7" + note + command("ISO-8859-1", path, converted) + "\n"},
+      {"unknown charset", cp437, "NO-SUCH-CHARSET",
+       path + ":7" + note + command("CP437", path, converted) + "\n"},
+      {"only after the Ctrl-Z", dos(kSound) + "\x1a\x84", "",
+       path + ":10: a Ctrl-Z ends the text here: Polldeck ignores the 1 byte after it\n", 1},
+      {"a folder the shell must be told about", cp437, "",
+       dir.file("it's drafts/PD001.cfg") + ":7" + note +
+           command("CP437", "'" + dir.path() + "it'\\''s drafts/PD001.cfg'",
+                   "'" + dir.path() + "it'\\''s drafts/PD001.utf8.cfg'") +
+           "\n",
+       0, "it's drafts/PD001.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalAs as({false, false, c.charset});
+    dir.write(c.name, c.bytes);
+    RunResult r = runCheckInProcess({dir.file(c.name)});
+    EXPECT_EQ(c.report, r.out);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ("", r.err);
+  }
 }
 
 TEST(Check, AFileFullOfFaultsShowsTheFirstThousand) {

@@ -50,9 +50,7 @@ Asked ask(int q, const std::string& input) {
   return asked;
 }
 
-std::string smokeScreen() {
-  return questionScreen(1, 3, "Do you smoke?", {"Yes", "No"});
-}
+std::string smokeScreen() { return questionScreen(1, 3, "Do you smoke?", {"Yes", "No"}); }
 
 }  // namespace
 
@@ -141,4 +139,33 @@ TEST(Question, NoAnswersAcceptsNoReply) {
   EXPECT_EQ(screen + "\n", asked.out);
   EXPECT_EQ(1, asked.status);
   EXPECT_EQ(kNoMoreInput, asked.err);
+}
+
+TEST(Question, TerminalGetsAClearedScreenAndUtf8) {
+  ScratchDir dir;
+  dir.write("PD001.cfg",
+            "/001/001/0003@\r\nMag \x84ltere?\r\nJa \xb3 Nein\r\n\xda\xc4\xbf\r\n@\r\n");
+  struct Case {
+    const char* what;
+    bool screen;
+    bool utf8;
+    std::string shown;
+  } cases[] = {
+      {"pipe", false, false,
+       questionScreen(1, 1, "Mag \x84ltere?", {"Ja \xb3 Nein", "\xda\xc4\xbf"})},
+      {"UTF-8 terminal", true, true,
+       "\x1b[H\x1b[2J" + questionScreen(1, 1, u8"Mag ältere?", {u8"Ja │ Nein", u8"┌─┐"}).substr(1)},
+      {"terminal in CP437", true, false,
+       "\x1b[H\x1b[2J" +
+           questionScreen(1, 1, "Mag \x84ltere?", {"Ja \xb3 Nein", "\xda\xc4\xbf"}).substr(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetState();
+    readCFG(dir.file("PD001.cfg"));
+    TerminalAs as({c.screen, c.utf8, ""});
+    CapturedConsole console("1\n");
+    EXPECT_EQ('B', askUser(0));
+    EXPECT_EQ(c.shown, console.out.str());
+  }
 }

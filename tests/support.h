@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exit.h"
+#include "terminal.h"
 
 struct RunResult {
   int status = -1;
@@ -52,6 +53,16 @@ struct CapturedConsole {
   std::istream* saved_in;
   std::ostream* saved_out;
   std::ostream* saved_err;
+};
+
+// Sets the console's terminal settings for as long as it lives.
+struct TerminalAs {
+  explicit TerminalAs(TerminalSettings settings) : saved(terminal) { terminal = settings; }
+  ~TerminalAs() { terminal = saved; }
+  TerminalAs(const TerminalAs&) = delete;
+  TerminalAs& operator=(const TerminalAs&) = delete;
+
+  TerminalSettings saved;
 };
 
 // Runs the built program in folder with input as its standard input. Console

@@ -6,6 +6,7 @@
 
 #include "checker/checks.h"
 #include "dostext.h"
+#include "terminal.h"
 
 namespace {
 
@@ -20,6 +21,25 @@ std::string withoutCR(std::string_view text) {
   for (char c : text)
     if (c != '\r') plain += c;
   return plain;
+}
+
+// path as one word for a POSIX shell.
+std::string shellWord(const std::string& path) {
+  if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789_./+,:=%@-") == std::string::npos)
+    return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Where the converted copy of path goes: PD042.cfg becomes PD042.utf8.cfg.
+std::string convertedName(const std::string& path) {
+  const std::string ending = ".cfg";
+  if (path.size() > ending.size() &&
+      path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+    return path.substr(0, path.size() - ending.size()) + ".utf8" + ending;
+  return path + ".utf8";
 }
 
 }  // namespace
@@ -67,4 +87,21 @@ void checkBytes(const std::string& bytes, Findings& findings) {
   if (end < bytes.size() && !onlyEndMarks(std::string_view(bytes).substr(end + 1)))
     findings.push_back({line, "a Ctrl-Z ends the text here: Polldeck ignores the " +
                                   counted(bytes.size() - end - 1, "byte") + " after it"});
+}
+
+void checkCharacterSet(const std::string& bytes, const std::string& path,
+                       const std::string& charset, Findings& findings) {
+  std::string_view text = std::string_view(bytes).substr(0, bytes.find(kCtrlZ));
+  std::size_t at = utf8ErrorAt(text);
+  if (at == std::string_view::npos) return;
+  std::size_t line =
+      1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+  std::string from = sourceCharset(charset);
+  findings.push_back({line,
+                      "this is the first line that is not valid UTF-8: on a UTF-8 terminal "
+                      "Polldeck shows the text converted from " +
+                          from + "; to convert the file, run iconv -f " + from + " -t UTF-8 " +
+                          shellWord(path) + " > " + shellWord(convertedName(path)) +
+                          " and use that file in this one's place",
+                      true});
 }

@@ -6,6 +6,7 @@
 #include "dostext.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
+#include "terminal.h"
 
 bool checkQuestionnaire(const std::string& path, Findings& findings) {
   // The file is read once: its bytes as stored, and from them the text
@@ -24,6 +25,7 @@ bool checkQuestionnaire(const std::string& path, Findings& findings) {
   }
   LineMap lines(text);
   checkBytes(bytes, findings);
+  checkCharacterSet(bytes, path, terminal.charset, findings);
   checkHeader(text, loaded, findings);
   checkFileName(path, text, findings);
   if (loaded) checkBody(text, lines, findings);

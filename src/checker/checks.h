@@ -10,6 +10,12 @@
 // bytes, and LF-only line ends in a file written with CR LF (notes).
 void checkBytes(const std::string& bytes, Findings& findings);
 
+// Text that is not valid UTF-8, once per file (a note): a UTF-8 terminal shows
+// it converted from charset (see sourceCharset), and the note names the iconv
+// command that converts the file at path.
+void checkCharacterSet(const std::string& bytes, const std::string& path,
+                       const std::string& charset, Findings& findings);
+
 // The header line of text (the file as Polldeck reads it). loaded tells
 // whether Polldeck accepted it.
 void checkHeader(const std::string& text, bool loaded, Findings& findings);

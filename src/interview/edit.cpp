@@ -11,6 +11,7 @@
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 #include "safe_text.h"
+#include "terminal.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void showQuestionList() {
   std::ostream& out = *con_out;
   out << "Pick a question to edit...\n";
   for (int i = 0; i < QUESTIONS; ++i) {
-    out << format("%d. ", i + 1) << questionText(i) << '\n';
+    out << format("%d. ", i + 1) << forTerminal(questionText(i)) << '\n';
     if (i != 0 && i % kPageLines == 0) {
       out << "press return";
       readCharOrStop();

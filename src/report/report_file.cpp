@@ -6,11 +6,12 @@
 #include "exit.h"
 #include "format.h"
 #include "polldeck.h"
+#include "terminal.h"
 
 // A report that did not reach its place completely is a failure, not a result.
 void writeReport(const std::string& path, const std::string& text) {
   if (path == "-") {
-    *con_out << text << std::flush;
+    *con_out << forTerminal(text) << std::flush;
     if (!*con_out) {
       *con_err << "Can't write to \"-\"...\n" << std::flush;
       cleanExit(1);

@@ -1,0 +1,44 @@
+// The console as a person sees it. Pipes and files get every byte exactly as
+// Polldeck always wrote them; only a terminal gets its screens cleared and
+// questionnaire text it can show.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+struct TerminalSettings {
+  bool screen = false;  // standard output is a terminal, not a pipe or a file
+  bool utf8 = false;    // that terminal shows UTF-8
+  std::string charset;  // POLLDECK_CHARSET: what questionnaires not in UTF-8 are in; "" for CP437
+};
+
+// What this run's console is. All off until main fills it; tests set it directly.
+extern TerminalSettings terminal;
+
+// This process's console: standard output, the locale (the console output code
+// page on Windows) and POLLDECK_CHARSET. Leaves the program's locale as it was.
+TerminalSettings detectTerminal();
+
+// Starts a new screen on out: a form feed, or on a terminal the screen cleared
+// and the cursor at its top left corner.
+void beginScreen(std::ostream& out);
+
+// Questionnaire text as the terminal is to show it: when the terminal shows
+// UTF-8, each line of text that is not valid UTF-8 converted to UTF-8; else
+// text as it is.
+std::string forTerminal(std::string_view text);
+
+// Where the first byte of text that is not part of valid UTF-8 stands, or npos
+// when all of text is valid UTF-8 (ASCII included). Overlong forms, surrogates
+// and code points past U+10FFFF are not valid.
+std::size_t utf8ErrorAt(std::string_view text);
+
+// The name questionnaire text is converted from: charset when the system can
+// convert from it, else "CP437".
+std::string sourceCharset(const std::string& charset);
+
+// text converted from sourceCharset(charset) to UTF-8. A byte that cannot be
+// converted becomes '?'.
+std::string toUtf8(std::string_view text, const std::string& charset);
