@@ -105,6 +105,8 @@ TEST(Terminal, TextAsTheTerminalShowsIt) {
       {"CP437 box drawing", true, true, "", "\xc9\xcd\xbb\xba\xb3\xc4\xc8\xbc", u8"╔═╗║│─╚╝"},
       {"ISO-8859-1 by name", true, true, "ISO-8859-1", "K\xe4se \xbd", u8"Käse ½"},
       {"names in any case", true, true, "iso-8859-1", "K\xe4se", u8"Käse"},
+      {"a C1 control a conversion makes", true, true, "ISO-8859-1", "K\xe4se\x9b" "6n\x85",
+       u8"Käse?6n?"},
       {"unknown name: CP437", true, true, "NO-SUCH-CHARSET", "K\x84se", u8"Käse"},
       {"bytes ASCII lacks", true, true, "ASCII", "K\x84se \xff!", "K?se ?!"},
       {"an invalid UTF-8 byte", true, true, "UTF-8", "K\xc3se", "K?se"},
