@@ -82,7 +82,8 @@ void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::
 
 void showTemplate(const std::string& message) {
   std::string usage =
-      "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
+      "-+- Polldeck v" POLLDECK_VERSION " -+- Written by the Polldeck developers -+-\n" +
+      message +
       "\n"
       "Polldeck MAKE <CFGfile> <output file>\n"
       "or...\n"
