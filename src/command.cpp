@@ -80,16 +80,19 @@ void writeError(const std::string& message) {
 
 void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::flush; }
 
+std::string usageText(const std::string& message) {
+  return "-+- Polldeck v" POLLDECK_VERSION " -+- Written by the Polldeck developers -+-\n" +
+         message +
+         "\n"
+         "Polldeck MAKE <CFGfile> <output file>\n"
+         "or...\n"
+         "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
+         "or...\n"
+         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+}
+
 void showTemplate(const std::string& message) {
-  std::string usage =
-      "-+- Polldeck v" POLLDECK_VERSION " -+- Written by the Polldeck developers -+-\n" +
-      message +
-      "\n"
-      "Polldeck MAKE <CFGfile> <output file>\n"
-      "or...\n"
-      "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
-      "or...\n"
-      "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+  std::string usage = usageText(message);
   *con_err << usage << std::flush;
   DosOutput out;
   if (out.open(out_file_name)) {

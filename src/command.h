@@ -17,6 +17,9 @@ struct ExitRequest {
 // nothing when that file cannot be opened.
 void writeError(const std::string& message);
 
+// The usage text with message on the line below the product banner line.
+std::string usageText(const std::string& message);
+
 // Shows the usage text with message on the console and in out_file_name, then
 // ends the run with status 1. (Named so because `template` is a C++ keyword.)
 [[noreturn]] void showTemplate(const std::string& message);
