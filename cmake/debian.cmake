@@ -10,12 +10,15 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 # The changelogs must name the version being built, so that a new version in
 # CMakeLists.txt cannot ship with last release's notes.
 set(debian_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog.Debian debian_top LIMIT_COUNT 1)
-if(NOT debian_top MATCHES "^${CPACK_PACKAGE_NAME} \\(${debian_version}\\) ")
+string(REPLACE "\\;" ";" debian_top "${debian_top}")
+if(NOT debian_top MATCHES
+   "^${CPACK_PACKAGE_NAME} \\(${version_pattern}-${CPACK_DEBIAN_PACKAGE_RELEASE}\\) ")
   message(FATAL_ERROR "cmake/changelog.Debian must begin with an entry for "
     "${CPACK_PACKAGE_NAME} (${debian_version}); it begins: ${debian_top}")
 endif()
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md upstream_entry REGEX "^## ${PROJECT_VERSION} ")
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md upstream_entry REGEX "^## ${version_pattern} ")
 if(NOT upstream_entry)
   message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${PROJECT_VERSION} ...\"")
 endif()
