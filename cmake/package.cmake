@@ -2,7 +2,9 @@
 # of the Windows build (cpack -G ZIP).
 set(CPACK_PACKAGE_NAME polldeck)
 set(CPACK_PACKAGE_VENDOR "The Polldeck developers")
-set(CPACK_PACKAGE_CONTACT "The Polldeck developers <polldeck@example.org>"
+# A packager names themselves here; the default is the project, which has no
+# mail domain of its own yet.
+set(CPACK_PACKAGE_CONTACT "The Polldeck developers <polldeck@polldeck.invalid>"
   CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "profile line for mail and message-board signatures")
@@ -23,6 +25,10 @@ if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+
+if(POLLDECK_DEBIAN_PACKAGE)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
 endif()
 
 if(WIN32)

@@ -24,13 +24,14 @@ constexpr int kPoll = 4;
 
 bool isStandardStream(const std::string& argument) { return argument == "-"; }
 
+const char* const kBannerLine =
+    "-+- Polldeck v" POLLDECK_VERSION " -+- Written by the Polldeck developers -+-\n";
+const char* const kPollUsage =
+    "Polldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message file>...\n";
+
 // POLL has a usage text of its own, so that the other modes' stays as it is.
 [[noreturn]] void showPollTemplate(const std::string& message) {
-  *con_err << "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n"
-           << message
-           << "\nPolldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message "
-              "file>...\n\n"
-           << std::flush;
+  *con_err << kBannerLine << message << "\n" << kPollUsage << "\n" << std::flush;
   cleanExit(1);
 }
 
@@ -82,14 +83,25 @@ void runMode(int argc, const char* const* argv) {
 
 }  // namespace
 
+std::string usageText(const std::string& message) {
+  return kBannerLine + message +
+         "\n"
+         "Polldeck MAKE <CFGfile> <output file>\n"
+         "or...\n"
+         "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
+         "or...\n"
+         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+}
+
+std::string helpText() {
+  std::string usage = usageText("Template:");
+  // The three modes' text ends in an empty line; POLL's line goes before it.
+  usage.pop_back();
+  return usage + "or...\n" + kPollUsage + "\n";
+}
+
 void showTemplate(const std::string& message) {
-  std::string usage = "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n" + message +
-                      "\n"
-                      "Polldeck MAKE <CFGfile> <output file>\n"
-                      "or...\n"
-                      "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
-                      "or...\n"
-                      "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+  std::string usage = usageText(message);
   *con_err << usage << std::flush;
   DosOutput out;
   if (out.open(out_file_name)) {

@@ -4,6 +4,12 @@
 
 #include <string>
 
+// The usage text with message on the line below the product banner line.
+std::string usageText(const std::string& message);
+
+// What --help shows: the usage text of every mode.
+std::string helpText();
+
 // Shows the usage text with message on the console and in out_file_name, then
 // ends the run with status 1. (Named so because `template` is a C++ keyword.)
 [[noreturn]] void showTemplate(const std::string& message);

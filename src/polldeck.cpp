@@ -10,13 +10,14 @@ int ANSI = 0;
 int MAIL = 0;
 int NOANSI = 0;
 
-const char* const PD_SIGN =
-    "                           -+- Polldeck v1.20 -+-\n"
-    "\n"
-    "                   -+- Written by the Polldeck developers -+-\n"
-    "\n";
+// POLLDECK_VERSION comes from the build: the project's version in CMakeLists.txt.
+const char* const PD_SIGN = "                           -+- Polldeck v" POLLDECK_VERSION
+                            " -+-\n"
+                            "\n"
+                            "                   -+- Written by the Polldeck developers -+-\n"
+                            "\n";
 
-const char* const vers = "$VER: Polldeck 1.20 (05.08.95)";
+const char* const vers = "$VER: Polldeck " POLLDECK_VERSION " (05.08.95)";
 
 std::istream* con_in = &std::cin;
 std::ostream* con_out = &std::cout;

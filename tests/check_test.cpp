@@ -438,6 +438,24 @@ TEST(CheckProgram, UsageErrors) {
   EXPECT_EQ(kUsage, help.out);
 }
 
+TEST(Check, VersionIsAnOptionLikeHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"--version"}, 0, "polldeck-check 1.20\n"},
+      {{"--quiet", "--version"}, 0, "polldeck-check 1.20\n"},
+      {{"PD009.cfg", "--version"}, 0, "polldeck-check 1.20\n"},  // no file is checked
+      {{"--", "--version"}, 2, ""},                              // a file of that name
+  };
+  for (const Case& c : cases) {
+    RunResult r = runCheckInProcess(c.args);
+    EXPECT_EQ(c.status, r.status) << c.args.back();
+    EXPECT_EQ(c.out, r.out) << c.args.back();
+  }
+}
+
 TEST(CheckProgram, UnreadableFilesGiveStatus2AndTheOthersAreStillChecked) {
   ScratchDir dir;
   dir.write("PD002.cfg", dos(planted("/002/", "/001/")));

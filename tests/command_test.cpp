@@ -41,6 +41,38 @@ TEST(CommandProgram, UsageErrors) {
   }
 }
 
+// --help and --version are understood only as the one argument; any other
+// command line that holds them runs as it always did.
+TEST(CommandProgram, HelpAndVersionAloneAnswerOnStandardOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // The usage text, with POLL's line before its closing empty line.
+      {{"--help"},
+       0,
+       usage("Template:").substr(0, usage("Template:").size() - 1) +
+           "or...\nPolldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message "
+           "file>...\n\n",
+       ""},
+      {{"--version"}, 0, "polldeck 1.20\n", ""},
+      {{"--HELP"}, 1, "", usage(kNotEnough)},
+      {{"-h"}, 1, "", usage(kNotEnough)},
+      {{"--version", "x"}, 1, "", usage(kNotEnough)},
+      {{"--help", "q/", "m.txt"}, 1, "", usage(kWrongKeyword)},
+      {{"READ", "--help", "m.txt"}, 1, "", "Can't open \"m.txt\"...\n\n"},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    RunResult r = runBinary(dir.root, c.args);
+    EXPECT_EQ(c.status, r.status) << c.args[0];
+    EXPECT_EQ(c.out, r.out) << c.args[0];
+    EXPECT_EQ(c.err, r.err) << c.args[0];
+  }
+}
+
 TEST(Command, KeywordIgnoresCase) {
   for (const char* word : {"make", "Make", "MAKE", "mAkE"}) {
     resetState();

@@ -45,6 +45,9 @@ int runCheck(int argc, const char* const* argv) {
     } else if (options && arg == "--help") {
       *con_out << kUsage << std::flush;
       return kClean;
+    } else if (options && arg == "--version") {
+      *con_out << "polldeck-check " POLLDECK_VERSION "\n" << std::flush;
+      return kClean;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       return usageError("unknown option " + arg);
     } else {
