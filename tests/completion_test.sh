@@ -34,10 +34,16 @@ completes() {
   [[ $got == "$expected" ]] || fail "'$*': expected '$expected', got '$got'"
 }
 
-completes "EDIT MAKE READ" polldeck ""
+completes "EDIT MAKE POLL READ" polldeck ""
 completes "READ" polldeck re
 completes "MAKE" polldeck M
 completes "--help --version" polldeck --
+completes "POLL" polldeck po
+completes "quest" polldeck POLL q
+completes "CSV" polldeck poll quest/ out.txt c
+completes "HTML" polldeck POLL quest/ out.txt H
+completes "message.txt" polldeck POLL quest/ out.txt NOANSI m
+completes "message.txt" polldeck POLL quest/ out.txt NOANSI notes.txt m
 completes "" polldeck x
 completes "PD001.cfg PD002.CFG quest" polldeck MAKE ""
 completes "PD001.cfg PD002.CFG quest" polldeck make ""
