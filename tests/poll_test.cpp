@@ -261,6 +261,16 @@ TEST(Poll, HtmlIsOnePageWithEveryTextEscaped) {
   EXPECT_TRUE(open.empty());
 }
 
+TEST(Poll, HtmlShowsADosQuestionnaireInUtf8) {
+  std::string cfg = "/002/001/0003@\nK\x84se oder Br\x94tchen?\n\xc9\xcd\xbb\nNein\n@\n";
+  std::string html = poll({{"a.txt", "... PD002:A\n"}}, "HTML", {{"PD002.cfg", cfg}}).results;
+  EXPECT_NE(std::string::npos, html.find(u8"1. Käse oder Brötchen?</caption>"));
+  EXPECT_NE(std::string::npos, html.find(u8"<th scope=\"row\">╔═╗</th>"));
+  // The text file styles keep the questionnaire's bytes.
+  std::string plain = poll({{"a.txt", "... PD002:A\n"}}, "NOANSI", {{"PD002.cfg", cfg}}).results;
+  EXPECT_NE(std::string::npos, plain.find("1. K\x84se oder Br\x94tchen?\n"));
+}
+
 TEST(PollProgram, StandardInputAndOutputAndUsage) {
   ScratchDir dir;
   dir.write("PD002.cfg", kAgeSmoke);

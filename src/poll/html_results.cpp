@@ -3,6 +3,7 @@
 #include "format.h"
 #include "poll/escape.h"
 #include "poll/results.h"
+#include "terminal.h"
 
 namespace {
 
@@ -31,8 +32,15 @@ const char* const kHead =
     "<body>\n"
     "<h1>Polldeck poll results</h1>\n";
 
+// The page says it is UTF-8, so a questionnaire written on DOS is shown
+// converted, as a UTF-8 terminal shows it.
+std::string pageText(std::string_view text) {
+  return htmlEscaped(utf8ErrorAt(text) == std::string_view::npos ? std::string(text)
+                                                                 : toUtf8(text, terminal.charset));
+}
+
 std::string row(const std::string& text, long long votes, long long writers) {
-  return "<tr><th scope=\"row\">" + htmlEscaped(text) + "</th><td class=\"num\">" +
+  return "<tr><th scope=\"row\">" + pageText(text) + "</th><td class=\"num\">" +
          std::to_string(votes) + "</td><td class=\"num\">" + share(votes, writers) +
          "</td><td class=\"bar\"><span style=\"width:" + share(votes, writers) +
          "\"></span></td></tr>\n";
@@ -58,7 +66,7 @@ std::string section(const QuestionnaireTally& t) {
     return html + htmlEscaped(t.path) + " is missing</h2>\n" + notCounted(t) + "</section>\n";
   html += format("%lld writer%s</h2>\n", t.writers, t.writers == 1 ? "" : "s");
   for (int q = 0; q < t.cfg.questions; ++q) {
-    html += "<table>\n<caption>" + format("%d. ", q + 1) + htmlEscaped(questionText(t.cfg, q)) +
+    html += "<table>\n<caption>" + format("%d. ", q + 1) + pageText(questionText(t.cfg, q)) +
             "</caption>\n";
     std::size_t group = answerGroupStart(t.cfg, q);
     const std::vector<long long>& votes = t.votes[static_cast<std::size_t>(q)];
