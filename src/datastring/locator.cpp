@@ -7,6 +7,7 @@
 #include "datastring/scanner.h"
 #include "dostext.h"
 #include "format.h"
+#include "mail/mail.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 
@@ -59,8 +60,16 @@ MessageScan scanMessage(const std::string& path) {
   if (!in.open(path)) return scan;
   in.shrunk_message = openFailure(path) + "\n";
   MarkerScanner scanner;
-  for (std::string_view block = in.next(); !block.empty() && scanner.feed(block);
-       block = in.next()) {
+  std::string_view block = in.next();
+#ifdef POLLDECK_MAIL
+  // Mail is searched in the text its reader shows.
+  if (looksLikeMail(block) && haveMailReader()) {
+    MailSink mail{nullptr, [&scanner](std::string_view text) { return scanner.feed(text); }};
+    if (!readMailText(in, block, mail)) return scan;
+    block = {};
+  }
+#endif
+  for (; !block.empty() && scanner.feed(block); block = in.next()) {
   }
   if (in.failed()) return scan;
   scanner.finish(scan);
