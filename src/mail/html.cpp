@@ -187,6 +187,7 @@ void HtmlText::take(std::string_view html, std::string& out) {
         if (lower(c) == raw_end[raw_matched]) {
           if (++raw_matched == raw_end.size()) {
             name.clear();
+            end_tag = true;
             quote = 0;
             state = State::kTagRest;
           }
