@@ -127,6 +127,20 @@ TEST(MailProgram, EachWayMailHidesADatastring) {
   }
 }
 
+TEST(MailProgram, TheShippedMailGivesTheShippedMessagesProfile) {
+  if (!programReadsMail())
+    GTEST_SKIP() << "this build of the program reads every file as plain text";
+  ScratchDir dir;
+  const std::string q = sourcePath("questionnaires/");
+  RunResult mail =
+      runBinary(dir.root, {"READ", q, sourcePath("examples/mail.eml"), "mail.txt", "NOANSI"});
+  RunResult plain =
+      runBinary(dir.root, {"READ", q, sourcePath("examples/message.txt"), "plain.txt", "NOANSI"});
+  EXPECT_EQ(0, mail.status);
+  EXPECT_EQ(0, plain.status);
+  EXPECT_EQ(dir.read("plain.txt"), dir.read("mail.txt"));
+}
+
 TEST(MailProgram, EditFindsTheDatastringInMailAndRewritesTheFile) {
   if (!programReadsMail())
     GTEST_SKIP() << "this build of the program reads every file as plain text";
