@@ -10,6 +10,8 @@ else()
 endif()
 option(POLLDECK_MAIL "Read Internet mail and mailboxes through GMime" ${polldeck_mail_default})
 if(NOT POLLDECK_MAIL)
+  # The example mail shows what such a build cannot do.
+  set(POLLDECK_EXAMPLES_EXCLUDE PATTERN "*.eml" EXCLUDE)
   return()
 endif()
 
