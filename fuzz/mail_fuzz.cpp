@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string file(std::string_view data) {
+std::string mailFile(std::string_view data) {
   if (data.empty()) return {};
   unsigned mode = static_cast<unsigned char>(data[0]);
   data.remove_prefix(1);
@@ -56,7 +56,7 @@ bool sameScan(const MessageScan& a, const MessageScan& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes = file(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string bytes = mailFile(std::string_view(reinterpret_cast<const char*>(data), size));
   expectCutsAgree(bytes, [] { return HtmlText(); }, "HTML text");
   expectCutsAgree(bytes, [] { return FlowedText(false); }, "flowed text");
   expectCutsAgree(bytes, [] { return FlowedText(true); }, "flowed text with DelSp");
