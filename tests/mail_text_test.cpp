@@ -113,6 +113,7 @@ TEST(FlowedText, JoinsFlowedLines) {
           {"a     \nb", "a     b"},
           {"ends flowed ", "ends flowed "},
           {">", "> "},
+          {std::string(100, '>') + " deep\n", std::string(64, '>') + " deep\n"},
       },
       [] { return FlowedText(false); });
 }

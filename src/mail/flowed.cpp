@@ -1,5 +1,14 @@
 #include "mail/flowed.h"
 
+#include <algorithm>
+
+namespace {
+
+// Quote marks shown before a line at most; deeper quotes are cut to this many.
+constexpr std::size_t kMostQuoteMarks = 64;
+
+}  // namespace
+
 void FlowedText::take(std::string_view flowed, std::string& out) {
   for (char c : flowed) {
     if (c == '\r') continue;
@@ -15,10 +24,14 @@ void FlowedText::take(std::string_view flowed, std::string& out) {
     } else if (c == ' ' && stuffing) {
       stuffing = false;
     } else if (c == ' ') {
-      blanks += 1;
+      // Only the last blank of a run can end a flowed line.
+      if (held) out += ' ';
+      held = true;
+      ++blanks;
     } else {
-      out.append(blanks, ' ');
+      if (held) out += ' ';
       if (separator >= 0) separator = blanks == 0 && c == '-' && separator < 2 ? separator + 1 : -1;
+      held = false;
       blanks = 0;
       stuffing = false;
       out += c;
@@ -28,8 +41,8 @@ void FlowedText::take(std::string_view flowed, std::string& out) {
 
 void FlowedText::finish(std::string& out) {
   if (at_start && depth > 0) startContent(out);
-  out.append(blanks, ' ');
-  blanks = 0;
+  if (held) out += ' ';
+  held = false;
 }
 
 // The quote marks are counted: the line either goes on with the flowed line
@@ -45,22 +58,22 @@ void FlowedText::startContent(std::string& out) {
   if (joining) out += '\n';
   joining = false;
   if (depth > 0) {
-    out.append(depth, '>');
+    out.append(std::min(depth, kMostQuoteMarks), '>');
     out += ' ';
   }
 }
 
 void FlowedText::endLine(std::string& out) {
   bool signature_separator = separator == 2 && blanks == 1;
-  if (blanks > 0 && !signature_separator) {
-    if (delsp) --blanks;
-    out.append(blanks, ' ');
+  if (held && !signature_separator) {
+    if (!delsp) out += ' ';
     joining = true;
     flowed_depth = depth;
   } else {
-    out.append(blanks, ' ');
+    if (held) out += ' ';
     out += '\n';
   }
+  held = false;
   blanks = 0;
   depth = 0;
   separator = 0;
