@@ -57,9 +57,12 @@ bool sameScan(const MessageScan& a, const MessageScan& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes = mailFile(std::string_view(reinterpret_cast<const char*>(data), size));
-  expectCutsAgree(bytes, [] { return HtmlText(); }, "HTML text");
-  expectCutsAgree(bytes, [] { return FlowedText(false); }, "flowed text");
-  expectCutsAgree(bytes, [] { return FlowedText(true); }, "flowed text with DelSp");
+  expectCutsAgree(
+      bytes, [] { return HtmlText(); }, "HTML text");
+  expectCutsAgree(
+      bytes, [] { return FlowedText(false); }, "flowed text");
+  expectCutsAgree(
+      bytes, [] { return FlowedText(true); }, "flowed text with DelSp");
   looksLikeMail(bytes);
 
   scratch().write("mail", bytes);
