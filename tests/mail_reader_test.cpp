@@ -152,6 +152,32 @@ TEST(MailReader, ABigPartComesInPieces) {
   EXPECT_GT(read.pieces.size(), 2u);
 }
 
+namespace {
+
+// readMailText("-", sink) with bytes coming through a pipe as standard input.
+bool readFromPipe(const std::string& bytes, MailSink& sink) {
+  int ends[2];
+  if (::pipe(ends) != 0) return false;
+  int saved = ::dup(STDIN_FILENO);
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[0]);
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(ends[1]);
+  });
+  bool read = readMailText("-", sink);
+  writer.join();
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  return read;
+}
+
+}  // namespace
+
 TEST(MailSeam, StandardInputAndFilesThroughTheModule) {
   ASSERT_TRUE(haveMailReader());
   std::string body = std::string(3 << 20, 'y') + "\n... PD001:AB\n";
@@ -162,30 +188,15 @@ TEST(MailSeam, StandardInputAndFilesThroughTheModule) {
                   return true;
                 }};
 
-  // A pipe of several blocks as standard input.
-  int ends[2];
-  ASSERT_EQ(0, ::pipe(ends));
-  int saved = ::dup(STDIN_FILENO);
-  ::dup2(ends[0], STDIN_FILENO);
-  ::close(ends[0]);
-  std::thread writer([&] {
-    for (std::size_t at = 0; at < mail.size();) {
-      ssize_t n = ::write(ends[1], mail.data() + at, mail.size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    ::close(ends[1]);
-  });
-  bool read = readMailText("-", sink);
-  writer.join();
-  ::dup2(saved, STDIN_FILENO);
-  ::close(saved);
-  EXPECT_TRUE(read);
+  // A pipe of several blocks, and an empty one.
+  EXPECT_TRUE(readFromPipe(mail, sink));
   EXPECT_EQ(body, text);
+  text.clear();
+  EXPECT_TRUE(readFromPipe("", sink));
+  EXPECT_EQ("", text);
 
   ScratchDir dir;
   dir.write("mail.eml", mail);
-  text.clear();
   EXPECT_TRUE(readMailText(dir.file("mail.eml"), sink));
   EXPECT_EQ(body, text);
   EXPECT_FALSE(readMailText(dir.file("missing.eml"), sink));
