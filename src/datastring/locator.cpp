@@ -7,6 +7,7 @@
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
+#include "mail/mail.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 
@@ -63,8 +64,16 @@ MessageScan scanMessage(const std::string& path, bool standard_input) {
   if (!(standard_input ? in.openStandardInput() : in.open(path))) return scan;
   in.shrunk_message = openFailure(path) + "\n";
   MarkerScanner scanner;
-  for (std::string_view block = in.next(); !block.empty() && scanner.feed(block);
-       block = in.next()) {
+  std::string_view block = in.next();
+#ifdef POLLDECK_MAIL
+  // Mail is searched in the text its reader shows.
+  if (looksLikeMail(block) && haveMailReader()) {
+    MailSink mail{nullptr, [&scanner](std::string_view text) { return scanner.feed(text); }};
+    if (!readMailText(in, block, mail)) return scan;
+    block = {};
+  }
+#endif
+  for (; !block.empty() && scanner.feed(block); block = in.next()) {
   }
   if (in.failed()) return scan;
   scanner.finish(scan);

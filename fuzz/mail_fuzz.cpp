@@ -1,0 +1,96 @@
+// Mail reading on arbitrary bytes: GMime's parse and our walk over it, the
+// HTML and flowed-text conversions, and the datastring search over the text
+// the mail reader hands on piece by piece.
+//
+// Input: a mode byte, then the file. Bit 0 of the mode byte puts an mbox
+// "From " line in front of the file, bit 1 a header block's first field
+// "MIME-Version: 1.0", so that most inputs reach the MIME parser.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "datastring/scanner.h"
+#include "harness.h"
+#include "mail/flowed.h"
+#include "mail/html.h"
+#include "mail/mail.h"
+#include "mail/reader.h"
+
+namespace {
+
+std::string mailFile(std::string_view data) {
+  if (data.empty()) return {};
+  unsigned mode = static_cast<unsigned char>(data[0]);
+  data.remove_prefix(1);
+  std::string bytes;
+  if (mode & 1) bytes += "From hanna@lantern.example Mon Mar 13 23:41:09 2023\n";
+  if (mode & 2) bytes += "MIME-Version: 1.0\n";
+  return bytes.append(data);
+}
+
+// A conversion must give the same text however its input is cut.
+template <typename Make>
+void expectCutsAgree(std::string_view in, Make make, const char* what) {
+  auto whole = make();
+  std::string one;
+  whole.take(in, one);
+  whole.finish(one);
+  auto parts = make();
+  std::string two;
+  std::size_t cut = in.empty() ? 0 : static_cast<unsigned char>(in[0]) % in.size();
+  parts.take(in.substr(0, cut), two);
+  parts.take(in.substr(cut), two);
+  parts.finish(two);
+  if (one != two) fail(std::string(what) + " depends on where its input is cut");
+}
+
+bool sameScan(const MessageScan& a, const MessageScan& b) {
+  return a.found == b.found && a.text == b.text && a.found100 == b.found100 &&
+         a.text100 == b.text100;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes = mailFile(std::string_view(reinterpret_cast<const char*>(data), size));
+  expectCutsAgree(
+      bytes, [] { return HtmlText(); }, "HTML text");
+  expectCutsAgree(
+      bytes, [] { return FlowedText(false); }, "flowed text");
+  expectCutsAgree(
+      bytes, [] { return FlowedText(true); }, "flowed text with DelSp");
+  looksLikeMail(bytes);
+
+  scratch().write("mail", bytes);
+  int fd = ::open(scratch().file("mail").c_str(), O_RDONLY);
+  if (fd < 0) fail("the scratch file cannot be opened");
+  std::string text;
+  MarkerScanner in_pieces;
+  MailSink sink;
+  sink.message = [](const MailMessage&) {};
+  sink.text = [&](std::string_view piece) {
+    if (piece.empty()) fail("the mail reader handed on an empty piece");
+    text.append(piece);
+    return in_pieces.feed(piece);
+  };
+  bool read = readMailFile(fd, sink);
+  ::close(fd);
+  if (!read) fail("the mail reader could not read a file");
+  // Every stored byte is shown once at most, and nothing grows by more than
+  // half again (a quote mark gains a blank).
+  if (text.size() > bytes.size() * 3 / 2 + bytes.size() / 4 + 16)
+    fail("the mail reader's text is far longer than the file");
+
+  // The search over the text piece by piece finds what it finds at once.
+  MarkerScanner at_once;
+  at_once.feed(text);
+  MessageScan a, b;
+  in_pieces.finish(a);
+  at_once.finish(b);
+  if (!sameScan(a, b)) fail("the search depends on how the mail reader cut its text");
+  return 0;
+}

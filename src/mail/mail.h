@@ -1,0 +1,53 @@
+// Internet mail and mailboxes, read as a mail reader shows them: the one place
+// where a message's text comes from mail rather than from the bytes of a file.
+// The reading itself lives in a module of its own that the program loads the
+// first time it meets mail, so that a plain message costs nothing of it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct FileBlocks;
+
+// A message of a mailbox as it starts: who wrote it and when.
+struct MailMessage {
+  std::string sender;     // the first address in From; empty when there is none
+  bool dated = false;     // whether Date could be read as a point in time
+  std::int64_t date = 0;  // that time, in seconds since 1970 UTC
+  std::string date_text;  // the Date field as written; empty when there is none
+};
+
+// Where the text of the mail goes, in the order a mail reader shows it.
+struct MailSink {
+  // Called as each message starts, the forwarded ones inside it excepted. May be empty.
+  std::function<void(const MailMessage&)> message;
+  // Takes the next piece of visible text and returns false to stop the reading.
+  std::function<bool(std::string_view)> text;
+};
+
+// True when bytes, the start of a file, are Internet mail that declares MIME:
+// a header block (field lines, folded or not, up to an empty line, which bytes
+// must hold) with a MIME-Version field among them, or an mbox "From " line
+// followed by such a block. Anything else is read as plain text: a message
+// whose first lines look like header fields without declaring MIME, mail
+// without MIME (its text is plain text anyway) and a header block that does
+// not end.
+bool looksLikeMail(std::string_view bytes);
+
+// True when this program can read mail: its mail module is there and loads.
+bool haveMailReader();
+
+// Hands sink the visible text of the mail in path ("-" is standard input),
+// message by message, with a newline between parts and between messages so
+// that their lines do not run together. Decoded bytes are passed on as they
+// are. False when the file cannot be opened or read, or there is no mail
+// reader.
+bool readMailText(const std::string& path, MailSink& sink);
+
+// The same for a file the caller has begun to read through in; first is the
+// block that in gave first. A file that cannot be read twice (standard input,
+// a pipe) is copied to a temporary file on the way, so that its mail is read
+// in bounded memory however large it is.
+bool readMailText(FileBlocks& in, std::string_view first, MailSink& sink);

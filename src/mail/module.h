@@ -1,0 +1,30 @@
+// What the program and its mail module hand each other: plain C, so that
+// neither depends on how the other was built.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+
+// The program's side of a reading: the visible text goes to text, which
+// returns 0 to stop the reading; message (may be null) hears of each message
+// as it starts. Both get context first.
+struct PolldeckMailSink {
+  void* context;
+  void (*message)(void* context, const char* sender, int dated, long long date,
+                  const char* date_text);
+  int (*text)(void* context, const char* text, std::size_t length);
+};
+
+// The module's entry: reads the mail in the seekable file fd from its start,
+// leaving fd open. Returns kMailRead; kMailUnreadable when fd cannot be read,
+// kMailNoMemory when memory ran out.
+typedef int PolldeckReadMail(int fd, PolldeckMailSink* sink);
+}
+
+// The entry's name, which changes whenever the two sides above change.
+inline constexpr const char* kMailEntry = "polldeckReadMail1";
+inline constexpr const char* kMailModule = "polldeck-mail.so";
+inline constexpr int kMailUnreadable = 0;
+inline constexpr int kMailRead = 1;
+inline constexpr int kMailNoMemory = 2;

@@ -1,0 +1,206 @@
+// READ and EDIT on mail through the built program: each fixture hides its
+// writer's datastring the way some mail does, and plain messages that only
+// look like mail are read exactly as before.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+const char* const kNone = "No Polldeck datastring was found!\n";
+const char* const kNotReal = "This is not a real Polldeck string...\n";
+const char* const kLoser =
+    "This person is a loser! Why?\nBecause he deliberately tried to make Polldeck fuck up its "
+    "output...\n\n\n";
+
+// The report READ writes for answers to the age-and-smoking questionnaire.
+std::string profile(const std::string& answers) {
+  return dos(banner() + "What is your age?\n" + (answers[0] == 'A' ? "Under 20" : "20 or over") +
+             "\n\nDo you smoke?\n" + (answers[1] == 'A' ? "Yes" : "No") + "\n\n");
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(sourcePath("tests/mail/" + name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder with the questionnaire in q/ and the message in msg.
+struct Reading {
+  explicit Reading(const std::string& message) {
+    std::filesystem::create_directory(dir.file("q"));
+    dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
+    dir.write("msg", message);
+  }
+  RunResult read() { return runBinary(dir.root, {"READ", "q/", "msg", "out.txt", "NOANSI"}); }
+  ScratchDir dir;
+};
+
+bool programReadsMail() {
+#ifdef POLLDECK_MAIL
+  return !testingWindowsBuild();
+#else
+  return false;
+#endif
+}
+
+std::string nested(int levels, const std::string& inside) {
+  std::string text = inside;
+  for (int i = 0; i < levels; ++i)
+    text = "Content-Type: multipart/mixed; boundary=n" + std::to_string(i) + "\n\n--n" +
+           std::to_string(i) + "\n" + text + "\n--n" + std::to_string(i) + "--\n";
+  return text;
+}
+
+const char* const kMime = "From: Tom Brecker <tom.brecker@harbour.example>\nMIME-Version: 1.0\n";
+
+std::string emptyMessages(int count) {
+  std::string mailbox;
+  for (int i = 0; i < count; ++i)
+    mailbox += "From tom Mon Mar 13 09:00:00 2023\n" + std::string(kMime) + "\n";
+  return mailbox;
+}
+
+}  // namespace
+
+TEST(MailProgram, EachWayMailHidesADatastring) {
+  if (!programReadsMail())
+    GTEST_SKIP() << "this build of the program reads every file as plain text";
+  const std::string deep = nested(10000, "Content-Type: text/plain\n\n... PD001:AA\n");
+  const std::string none = dos(kNone + std::string("\n"));
+  const struct {
+    std::string name;
+    std::string message;
+    std::string report;  // what the output file holds afterwards
+    int status;
+  } cases[] = {
+      {"quoted-printable with a soft break in the datastring", fixture("qp-soft-break.eml"),
+       profile("BA"), 0},
+      {"base64 text", fixture("base64.eml"), profile("AB"), 0},
+      {"multipart/alternative: the plain part", fixture("alternative.eml"), profile("BB"), 0},
+      {"HTML only", fixture("html-only.eml"), profile("AB"), 0},
+      {"format=flowed with the datastring across a flowed break", fixture("flowed.eml"),
+       profile("BA"), 0},
+      {"format=flowed, DelSp=yes", fixture("flowed-delsp.eml"), profile("BB"), 0},
+      {"a mailbox: the last writer's string counts", fixture("mailbox.mbox"), profile("AB"), 0},
+      {"attachments do not count", fixture("attachment.eml"), profile("BA"), 0},
+      {"a forwarded message is searched where it stands", fixture("forwarded.eml"), profile("BB"),
+       0},
+      {"CR LF line ends", dos(fixture("qp-soft-break.eml")), profile("BA"), 0},
+      // Broken mail: what can be decoded is searched.
+      {"a boundary that never ends", fixture("boundary-never-ends.eml"), profile("BA"), 0},
+      {"base64 with garbage", fixture("base64-garbage.eml"), profile("AB"), 0},
+      {"a truncated quoted-printable escape", fixture("qp-truncated.eml"), profile("BA"), 0},
+      {"10,000 nested multiparts: nothing deeper than 1024 levels",
+       kMime + std::string("Content-Type: multipart/mixed; boundary=top\n\n--top\n") +
+           "Content-Type: text/plain\n\n... PD001:BB\n--top\n" + deep + "\n--top--\n",
+       profile("BB"), 0},
+      {"10,000 nested multiparts and nothing else", kMime + deep, none, 1},
+      {"1,000 empty messages and one more", emptyMessages(1000) + fixture("mailbox.mbox"),
+       profile("AB"), 0},
+      {"1,000 empty messages", emptyMessages(1000), none, 1},
+      {"the last message's header block does not end",
+       fixture("mailbox.mbox") + "\nFrom x Mon Mar 13 09:00:00 2023\n" + kMime +
+           "X-Sig: ... PD001:AA\n",
+       profile("AB"), 0},
+      // Not mail: a header block without an end is read as plain text.
+      {"a header block without an end", fixture("header-no-end.eml"), profile("AA"), 0},
+      {"only the header block of a message", kMime + std::string("\n"), none, 1},
+      {"a datastring too short for the questionnaire",
+       std::string(kMime) + "Content-Transfer-Encoding: base64\n\nLi4uIFBEMDAxOkI=\n",
+       dos(banner() + kNotReal), 0},
+      {"a tampered datastring", std::string(kMime) + "\n... PD001:BC\n", dos(banner() + kLoser), 0},
+  };
+  for (const auto& c : cases) {
+    Reading reading(c.message);
+    RunResult r = reading.read();
+    EXPECT_EQ(c.status, r.status) << c.name;
+    EXPECT_EQ(c.status == 1 ? kNone : "", r.err) << c.name;
+    EXPECT_EQ(c.report, reading.dir.read("out.txt")) << c.name;
+    EXPECT_EQ(c.message, reading.dir.read("msg")) << c.name;
+  }
+}
+
+TEST(MailProgram, TheShippedMailGivesTheShippedMessagesProfile) {
+  if (!programReadsMail())
+    GTEST_SKIP() << "this build of the program reads every file as plain text";
+  ScratchDir dir;
+  const std::string q = sourcePath("questionnaires/");
+  RunResult mail =
+      runBinary(dir.root, {"READ", q, sourcePath("examples/mail.eml"), "mail.txt", "NOANSI"});
+  RunResult plain =
+      runBinary(dir.root, {"READ", q, sourcePath("examples/message.txt"), "plain.txt", "NOANSI"});
+  EXPECT_EQ(0, mail.status);
+  EXPECT_EQ(0, plain.status);
+  EXPECT_EQ(dir.read("plain.txt"), dir.read("mail.txt"));
+}
+
+TEST(MailProgram, EditFindsTheDatastringInMailAndRewritesTheFile) {
+  if (!programReadsMail())
+    GTEST_SKIP() << "this build of the program reads every file as plain text";
+  Reading reading(fixture("qp-soft-break.eml"));
+  RunResult r = runBinary(reading.dir.root, {"EDIT", "q/", "msg"}, "1\n0\nn\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(dos(banner() + "Your new Polldeck datastring:\n\n... PD001:AA\n\n"),
+            reading.dir.read("msg"));
+}
+
+TEST(MailProgram, MailThroughAPipe) {
+  if (!programReadsMail() || !std::filesystem::exists("/dev/stdin"))
+    GTEST_SKIP() << "needs a program that reads mail, and /dev/stdin";
+  // Several of the program's blocks, with the datastring in the last one.
+  std::string mail = std::string(kMime) + "Content-Transfer-Encoding: quoted-printable\n\n" +
+                     std::string(3 << 20, 'x') + "\n... PD001:A=\nB\n";
+  Reading reading(mail);
+  std::string command = "cd '" + reading.dir.root +
+                        "' && cat msg | '" POLLDECK_BINARY "' READ q/ /dev/stdin out.txt NOANSI";
+  EXPECT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ(profile("AB"), reading.dir.read("out.txt"));
+}
+
+// Plain messages whose first lines look like mail are read as they always
+// were: just as the same message with an empty line before it, which no one
+// could take for mail.
+TEST(PlainLookalikeProgram, ReadExactlyAsBefore) {
+  const struct {
+    std::string name;
+    std::string message;
+    std::string report;
+  } cases[] = {
+      {"a BBS message", "From: Tom\nTo: All\nSubj: Hello\n\n... PD001:BA\n", profile("BA")},
+      {"a BBS message with DOS line ends",
+       dos("From: Tom Brecker\nTo  : All\nSubj: Re: MIME-Version: 1.0\nDate: 13 Mar 95\n\n"
+           "... PD001:BB\n"),
+       profile("BB")},
+      {"mail without MIME",
+       "From tom Mon Mar 13 09:00:00 2023\nFrom: Tom <tom@harbour.example>\n"
+       "Subject: old style\n\n... PD001:B=\nA\n",
+       dos(banner() + kLoser)},
+      {"MIME-Version after the header block",
+       "From: Tom\n\nMIME-Version: 1.0\nContent-Transfer-Encoding: base64\n\n... PD001:AB\n",
+       profile("AB")},
+      {"MIME-Version in the first line of a text",
+       "MIME-Version: 1.0 is what mail declares\n"
+       "... PD001:AA\n",
+       profile("AA")},
+      {"a header block that never ends", fixture("header-no-end.eml"), profile("AA")},
+  };
+  for (const auto& c : cases) {
+    Reading reading(c.message);
+    RunResult r = reading.read();
+    EXPECT_EQ(0, r.status) << c.name;
+    EXPECT_EQ("", r.err) << c.name;
+    EXPECT_EQ(c.report, reading.dir.read("out.txt")) << c.name;
+    Reading plain("\n" + c.message);
+    RunResult p = plain.read();
+    EXPECT_EQ(p.status, r.status) << c.name;
+    EXPECT_EQ(plain.dir.read("out.txt"), reading.dir.read("out.txt")) << c.name;
+  }
+}
