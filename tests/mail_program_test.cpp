@@ -165,6 +165,21 @@ TEST(MailProgram, MailThroughAPipe) {
   EXPECT_EQ(profile("AB"), reading.dir.read("out.txt"));
 }
 
+TEST(MailProgram, DashReadsMailFromAPipeAndWritesTheProfileToStandardOutput) {
+  if (!programReadsMail()) GTEST_SKIP() << "needs a program that reads mail";
+  Reading reading("");
+  for (std::string name : {"qp-soft-break.eml", "base64.eml", "mailbox.mbox"}) {
+    RunResult file = runBinary(reading.dir.root,
+                               {"READ", "q/", sourcePath("tests/mail/" + name), "-", "NOANSI"});
+    RunResult piped =
+        runBinaryPiped(reading.dir.root, {"READ", "q/", "-", "-", "NOANSI"}, fixture(name));
+    EXPECT_EQ(0, piped.status) << name;
+    EXPECT_EQ("", piped.err) << name;
+    EXPECT_EQ(file.out, piped.out) << name;
+    EXPECT_NE(std::string::npos, piped.out.find("What is your age?")) << name;
+  }
+}
+
 // Plain messages whose first lines look like mail are read as they always
 // were: just as the same message with an empty line before it, which no one
 // could take for mail.
