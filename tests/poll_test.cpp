@@ -271,6 +271,41 @@ TEST(Poll, HtmlShowsADosQuestionnaireInUtf8) {
   EXPECT_NE(std::string::npos, plain.find("1. K\x84se oder Br\x94tchen?\n"));
 }
 
+// A message of a mailbox from sender, dated date, whose text is body.
+std::string mail(const std::string& sender, const std::string& date, const std::string& body) {
+  std::string head = "From " + sender + " Mon Mar 13 09:00:00 2023\nFrom: " + sender + "\n";
+  if (!date.empty()) head += "Date: " + date + "\n";
+  return head + "MIME-Version: 1.0\nContent-Type: text/plain\n\n" + body + "\n";
+}
+
+TEST(Poll, MailCountsOneVotePerSenderFromTheirLatestMessage) {
+#ifndef POLLDECK_MAIL
+  GTEST_SKIP() << "built without mail";
+#endif
+  // Tom changed his answers: his later mail counts, though it comes first.
+  std::string box =
+      mail("tom@harbour.example", "Tue, 14 Mar 2023 10:00:00 +0100", "Later.\n... PD002:BB") +
+      mail("hanna@lantern.example", "Mon, 13 Mar 2023 23:41:09 +0100",
+           "> ... PD002:BB\nHanna\n... PD002:AA") +
+      mail("Tom@Harbour.example", "Mon, 13 Mar 2023 09:00:00 +0100", "Earlier.\n... PD002:AB") +
+      // Without a date the later one in the files counts.
+      mail("ole@fjord.example", "", "... PD002:AA") +
+      mail("ole@fjord.example", "", "... PD002:BA") +
+      mail("ines@polder.example", "Mon, 13 Mar 2023 08:00:00 +0100", "No tagline today.") +
+      mail("kim@north.example", "Mon, 13 Mar 2023 08:00:00 +0100", "... PD002:B");
+  Poll p = poll({{"box.mbox", box}});
+  EXPECT_EQ(0, p.status) << p.err;
+  EXPECT_EQ(banner() + "Votes: in mail one per sender, from their latest message.\n\n" +
+                ageSmoke(3, 1, 2, 2, 1) + "Not counted:\n" + notCounted("too short", 1) + "\n",
+            p.results);
+  // With a plain file beside it, both ways are named.
+  p = poll({{"box.mbox", box}, {"echo.txt", "... PD002:AB\n"}});
+  EXPECT_EQ(banner() + kPlainVotes +
+                "Votes: in mail one per sender, from their latest message.\n\n" +
+                ageSmoke(4, 2, 2, 2, 2) + "Not counted:\n" + notCounted("too short", 1) + "\n",
+            p.results);
+}
+
 TEST(PollProgram, StandardInputAndOutputAndUsage) {
   ScratchDir dir;
   dir.write("PD002.cfg", kAgeSmoke);
