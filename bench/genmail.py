@@ -193,14 +193,7 @@ def pool(rng, size):
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("--")]
-    seed = 1995
-    for a in argv[1:]:
-        if a.startswith("--seed="):
-            seed = int(a.split("=", 1)[1])
-    if len(args) != 2:
-        sys.exit(__doc__)
-    path, size = args[0], genmessage.parse_size(args[1])
+    path, size, seed = genmessage.parse_args(argv, __doc__)
     rng = random.Random(seed)
     tail = last_message(rng).encode()
     body, count = pool(rng, min(max(size - len(tail), 0), 8 << 20))

@@ -159,16 +159,21 @@ def parse_size(text):
     return int(text)
 
 
-def main(argv):
+def parse_args(argv, usage):
+    """FILE SIZE and --seed=N of a generator's command line: (path, size, seed)."""
     args = [a for a in argv[1:] if not a.startswith("--")]
-    crlf = "--crlf" in argv
     seed = 1995
     for a in argv[1:]:
         if a.startswith("--seed="):
             seed = int(a.split("=", 1)[1])
     if len(args) != 2:
-        sys.exit(__doc__)
-    path, size = args[0], parse_size(args[1])
+        sys.exit(usage)
+    return args[0], parse_size(args[1]), seed
+
+
+def main(argv):
+    path, size, seed = parse_args(argv, __doc__)
+    crlf = "--crlf" in argv
     rng = random.Random(seed)
     tail = last_message(rng)
     body = pool(rng, min(max(size - len(tail), 0), 8 << 20))
