@@ -7,9 +7,11 @@
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
+#include "poll/count.h"
 #include "poll/results.h"
 #include "poll/tally.h"
 #include "polldeck.h"
+#include "questionnaire/questionnaire.h"
 #include "report/report_file.h"
 
 namespace {
@@ -21,32 +23,11 @@ namespace {
 }
 
 [[noreturn]] void failMalformed() {
-  *con_err << "Wrong CFG file!\n" << std::flush;
+  *con_err << kWrongCfgMessage << '\n' << std::flush;
   cleanExit(20);
 }
 
-struct Poll {
-  std::string folder;
-  PollTally tally;
-  Voters voters;
-  bool found = false;
-};
-
-// The lines the scanner has finished so far: in plain message files every
-// distinct datastring is one vote.
-void countLines(Poll& poll, MarkerScanner& scanner) {
-  for (const MarkerScanner::Line& line : scanner.lines) {
-    Datastring datastring;
-    if (!datastringOfLine(line.format, line.text, datastring)) continue;
-    poll.found = true;
-    poll.tally.plain_votes = true;
-    if (firstTimeSeen(poll.voters, datastring) && !countVote(poll.tally, poll.folder, datastring))
-      failMalformed();
-  }
-  scanner.lines.clear();
-}
-
-void countFile(Poll& poll, const std::string& path) {
+void countFile(PollCount& count, const CountVote& vote, const std::string& path) {
   FileBlocks in;
   bool piped = path == "-";
   std::string cant_open = format("Can't open \"%s\"...\n", path.c_str());
@@ -56,22 +37,24 @@ void countFile(Poll& poll, const std::string& path) {
   scanner.every_line = true;
   for (std::string_view block = in.next(); !block.empty(); block = in.next()) {
     bool more = scanner.feed(block);
-    countLines(poll, scanner);
+    if (!countLines(count, scanner, vote)) failMalformed();
     if (!more) break;
   }
   if (in.failed()) failWithMessage(cant_open);
   MessageScan ignored;
   scanner.finish(ignored);
-  countLines(poll, scanner);
+  if (!countLines(count, scanner, vote)) failMalformed();
 }
 
 }  // namespace
 
 void showPoll(const std::string& folder, const std::string& out_path, ReportStyle style,
               const std::vector<std::string>& files) {
-  Poll poll;
-  poll.folder = folder;
-  for (const std::string& path : files) countFile(poll, path);
-  if (!poll.found) failNotFound();
-  writeReport(out_path, pollResults(poll.tally, style));
+  PollCount count;
+  CountVote vote = [&](PollTally& tally, const Datastring& datastring) {
+    return countVote(tally, folder, datastring);
+  };
+  for (const std::string& path : files) countFile(count, vote, path);
+  if (!count.found) failNotFound();
+  writeReport(out_path, pollResults(count.tally, style));
 }
