@@ -157,6 +157,26 @@
     const fileNames = { read: '', edit: '' };
     const pollFiles = [];
 
+    // A part's message comes from its text box or from a file opened, which
+    // then stands in its place; run runs the part again on it.
+    function takeMessages(part, verb, run) {
+      $(`${part}-message`).addEventListener('input', () => {
+        sources[part] = encoder.encode($(`${part}-message`).value);
+        fileNames[part] = '';
+        setText($(`${part}-source`), '');
+        run();
+      });
+      $(`${part}-file`).addEventListener('change', async (event) => {
+        const file = event.target.files[0];
+        if (!file) return;
+        sources[part] = await fileBytes(file);
+        fileNames[part] = file.name;
+        $(`${part}-message`).value = '';
+        setText($(`${part}-source`), `${verb} ${file.name} (${file.size} bytes)`);
+        run();
+      });
+    }
+
     // The questionnaire folder.
     function drawShelf() {
       const list = $('cfg-list');
@@ -217,21 +237,7 @@
       setText($('read-time'), `Read ${sources.read.length} bytes in ${took.toFixed(1)} ms`);
       $('read-download').disabled = !result.file;
     }
-    $('read-message').addEventListener('input', () => {
-      sources.read = encoder.encode($('read-message').value);
-      fileNames.read = '';
-      setText($('read-source'), '');
-      runRead();
-    });
-    $('read-file').addEventListener('change', async (event) => {
-      const file = event.target.files[0];
-      if (!file) return;
-      sources.read = await fileBytes(file);
-      fileNames.read = file.name;
-      $('read-message').value = '';
-      setText($('read-source'), `Reading ${file.name} (${file.size} bytes)`);
-      runRead();
-    });
+    takeMessages('read', 'Reading', runRead);
     $('read-style').addEventListener('change', runRead);
     $('read-copy').addEventListener('click', (e) => copy($('read-report').textContent, e.target));
     $('read-download').addEventListener('click', () => download(readFile, 'profile.txt'));
@@ -295,21 +301,7 @@
       setText($('edit-datastring'), edited.datastring);
       $('edit-download').disabled = $('edit-copy').disabled = edited.kind !== 'edited';
     }
-    $('edit-message').addEventListener('input', () => {
-      sources.edit = encoder.encode($('edit-message').value);
-      fileNames.edit = '';
-      setText($('edit-source'), '');
-      findEdit();
-    });
-    $('edit-file').addEventListener('change', async (event) => {
-      const file = event.target.files[0];
-      if (!file) return;
-      sources.edit = await fileBytes(file);
-      fileNames.edit = file.name;
-      $('edit-message').value = '';
-      setText($('edit-source'), `Editing ${file.name} (${file.size} bytes)`);
-      findEdit();
-    });
+    takeMessages('edit', 'Editing', findEdit);
     $('edit-copy').addEventListener('click', (e) => copy(edited.datastring, e.target));
     $('edit-download').addEventListener('click', () =>
       download(editedFile, fileNames.edit || 'mystring.txt'));
