@@ -222,6 +222,16 @@ bool DosOutput::open(const std::string& path) {
   return file != nullptr;
 }
 
+std::string dosFileBytes(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
 void DosOutput::write(std::string_view text) {
   if (!file) return;
   while (!text.empty()) {

@@ -68,6 +68,9 @@ struct FileBlocks {
   std::size_t buffer_size = 0;
 };
 
+// The bytes DosOutput writes for text: every newline as CR LF.
+std::string dosFileBytes(std::string_view text);
+
 // Writes a DOS text file.
 struct DosOutput {
   DosOutput() = default;

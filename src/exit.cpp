@@ -15,11 +15,12 @@ void cleanExit(int status) {
   throw ExitRequest{status};
 }
 
+std::string errorFileText(const std::string& message) { return message + "\n"; }
+
 void writeError(const std::string& message) {
   DosOutput out;
   if (!out.open(out_file_name)) return;
-  out.write(message);
-  out.write("\n");
+  out.write(errorFileText(message));
   out.close();
 }
 

@@ -13,6 +13,9 @@ struct ExitRequest {
 // Releases the questionnaire and ends the run with status. Never returns.
 [[noreturn]] void cleanExit(int status);
 
+// What writeError leaves in out_file_name for message: message and a newline.
+std::string errorFileText(const std::string& message);
+
 // Writes message and a newline into out_file_name, emptying it first; does
 // nothing when that file cannot be opened.
 void writeError(const std::string& message);

@@ -43,9 +43,8 @@ std::string openFailure(const std::string& path) {
 }  // namespace
 
 void failNotFound() {
-  const char* message = "No Polldeck datastring was found!";
-  printErrorLine(message);
-  writeError(std::string(message) + "\n");
+  printErrorLine(kNotFoundMessage);
+  writeError(std::string(kNotFoundMessage) + "\n");
   cleanExit(1);
 }
 

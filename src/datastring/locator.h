@@ -20,6 +20,9 @@ struct MessageScan {
 // unless its number is 000, else version 1.00. False when there is neither.
 bool chooseDatastring(const MessageScan& scan, Datastring& datastring);
 
+// What READ and EDIT say when a message holds no datastring.
+inline constexpr const char* kNotFoundMessage = "No Polldeck datastring was found!";
+
 // Reports that no datastring was found, on the console and in out_file_name,
 // and ends the run with status 1.
 [[noreturn]] void failNotFound();

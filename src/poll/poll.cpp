@@ -8,9 +8,11 @@
 #include "exit.h"
 #include "format.h"
 #include "mail/mail.h"
+#include "poll/count.h"
 #include "poll/results.h"
 #include "poll/tally.h"
 #include "polldeck.h"
+#include "questionnaire/questionnaire.h"
 #include "report/report_file.h"
 
 namespace {
@@ -22,36 +24,16 @@ namespace {
 }
 
 [[noreturn]] void failMalformed() {
-  *con_err << "Wrong CFG file!\n" << std::flush;
+  *con_err << kWrongCfgMessage << '\n' << std::flush;
   cleanExit(20);
-}
-
-struct Poll {
-  std::string folder;
-  PollTally tally;
-  Voters voters;
-  bool found = false;
-};
-
-// The lines the scanner has finished so far: in plain message files every
-// distinct datastring is one vote.
-void countLines(Poll& poll, MarkerScanner& scanner) {
-  for (const MarkerScanner::Line& line : scanner.lines) {
-    Datastring datastring;
-    if (!datastringOfLine(line.format, line.text, datastring)) continue;
-    poll.found = true;
-    poll.tally.plain_votes = true;
-    if (firstTimeSeen(poll.voters, datastring) && !countVote(poll.tally, poll.folder, datastring))
-      failMalformed();
-  }
-  scanner.lines.clear();
 }
 
 #ifdef POLLDECK_MAIL
 // One message of a mail file as it is read: its sender, and its text searched
 // as READ searches a message.
 struct MailCount {
-  Poll& poll;
+  PollCount& count;
+  const CountVote& vote;
   MailMessage message;
   MarkerScanner scanner;
   bool open = false;
@@ -75,21 +57,22 @@ void endMessage(MailCount& mail) {
   mail.open = false;
   Datastring datastring;
   if (!chooseDatastring(scan, datastring)) return;
-  Poll& poll = mail.poll;
-  poll.found = true;
+  PollCount& count = mail.count;
+  count.found = true;
   if (mail.message.sender.empty()) {
-    poll.tally.plain_votes = true;
-    if (firstTimeSeen(poll.voters, datastring) && !countVote(poll.tally, poll.folder, datastring))
+    count.tally.plain_votes = true;
+    if (firstTimeSeen(count.voters, datastring) && !mail.vote(count.tally, datastring))
       failMalformed();
     return;
   }
-  poll.tally.mail_votes = true;
-  offerMailVote(poll.voters, voterOf(mail.message.sender),
+  count.tally.mail_votes = true;
+  offerMailVote(count.voters, voterOf(mail.message.sender),
                 mail.message.dated ? mail.message.date : 0, datastring);
 }
 
-void countMail(Poll& poll, FileBlocks& in, std::string_view first, const std::string& cant_open) {
-  MailCount mail{poll, {}, {}, false};
+void countMail(PollCount& count, const CountVote& vote, FileBlocks& in, std::string_view first,
+               const std::string& cant_open) {
+  MailCount mail{count, vote, {}, {}, false};
   MailSink sink;
   sink.message = [&mail](const MailMessage& message) {
     endMessage(mail);
@@ -106,7 +89,7 @@ void countMail(Poll& poll, FileBlocks& in, std::string_view first, const std::st
 }
 #endif
 
-void countFile(Poll& poll, const std::string& path) {
+void countFile(PollCount& count, const CountVote& vote, const std::string& path) {
   FileBlocks in;
   bool piped = path == "-";
   std::string cant_open = format("Can't open \"%s\"...\n", path.c_str());
@@ -115,30 +98,34 @@ void countFile(Poll& poll, const std::string& path) {
   std::string_view block = in.next();
 #ifdef POLLDECK_MAIL
   // Mail counts one vote per sender, from the text its reader shows.
-  if (looksLikeMail(block) && haveMailReader()) return countMail(poll, in, block, cant_open);
+  if (looksLikeMail(block) && haveMailReader())
+    return countMail(count, vote, in, block, cant_open);
 #endif
   MarkerScanner scanner;
   scanner.every_line = true;
   for (; !block.empty(); block = in.next()) {
     bool more = scanner.feed(block);
-    countLines(poll, scanner);
+    if (!countLines(count, scanner, vote)) failMalformed();
     if (!more) break;
   }
   if (in.failed()) failWithMessage(cant_open);
   MessageScan ignored;
   scanner.finish(ignored);
-  countLines(poll, scanner);
+  if (!countLines(count, scanner, vote)) failMalformed();
 }
 
 }  // namespace
 
 void showPoll(const std::string& folder, const std::string& out_path, ReportStyle style,
               const std::vector<std::string>& files) {
-  Poll poll;
-  poll.folder = folder;
-  for (const std::string& path : files) countFile(poll, path);
-  if (!poll.found) failNotFound();
-  for (const auto& [sender, vote] : poll.voters.by_sender)
-    if (!countVote(poll.tally, folder, vote.datastring)) failMalformed();
-  writeReport(out_path, pollResults(poll.tally, style));
+  PollCount count;
+  CountVote vote = [&](PollTally& tally, const Datastring& datastring) {
+    return countVote(tally, folder, datastring);
+  };
+  for (const std::string& path : files) countFile(count, vote, path);
+  if (!count.found) failNotFound();
+  // Each sender's latest message gives their vote, known only once all are read.
+  for (const auto& [sender, held] : count.voters.by_sender)
+    if (!vote(count.tally, held.datastring)) failMalformed();
+  writeReport(out_path, pollResults(count.tally, style));
 }

@@ -4,37 +4,30 @@
 
 namespace {
 
-QuestionnaireTally& tallyFor(PollTally& tally, const std::string& folder, const std::string& number,
-                             bool& malformed) {
+// The tally of questionnaire number, added on its first vote with what load
+// gives for it; nullptr when its header is malformed.
+template <typename Load>
+QuestionnaireTally* tallyFor(PollTally& tally, const std::string& number, const std::string& path,
+                             Load load) {
   auto found = tally.questionnaires.find(number);
-  malformed = false;
-  if (found != tally.questionnaires.end()) return found->second;
+  if (found != tally.questionnaires.end()) return &found->second;
   QuestionnaireTally fresh;
   fresh.number = number;
-  fresh.path = folder + questionnaireFileName(number);
-  LoadResult result = loadQuestionnaire(fresh.path, fresh.cfg);
-  if (result == LoadResult::kMalformed) {
-    malformed = true;
-    static QuestionnaireTally none;
-    return none;
-  }
+  fresh.path = path;
+  LoadResult result = load(fresh.cfg);
+  if (result == LoadResult::kMalformed) return nullptr;
   fresh.missing = result == LoadResult::kUnreadable;
   for (int q = 0; q < fresh.cfg.questions; ++q) {
     int answers = answerCount(fresh.cfg, answerGroupStart(fresh.cfg, q));
     fresh.votes.emplace_back(static_cast<std::size_t>(answers > 0 ? answers : 0), 0);
   }
-  return tally.questionnaires.emplace(number, std::move(fresh)).first->second;
+  return &tally.questionnaires.emplace(number, std::move(fresh)).first->second;
 }
 
-}  // namespace
-
-bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring) {
-  bool malformed = false;
-  QuestionnaireTally& t = tallyFor(tally, folder, datastring.number, malformed);
-  if (malformed) return false;
+void addVote(QuestionnaireTally& t, const Datastring& datastring) {
   if (t.missing) {
     ++t.not_found;
-    return true;
+    return;
   }
   Profile profile = decodeProfile(t.cfg, datastring.answers);
   if (profile.verdict == Profile::Verdict::kShort) {
@@ -47,7 +40,30 @@ bool countVote(PollTally& tally, const std::string& folder, const Datastring& da
       ++t.votes[static_cast<std::size_t>(a.question)][static_cast<std::size_t>(a.answer)];
     if (profile.registered) ++t.registered;
   }
+}
+
+}  // namespace
+
+bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring) {
+  std::string path = folder + questionnaireFileName(datastring.number);
+  QuestionnaireTally* t = tallyFor(tally, datastring.number, path, [&](Questionnaire& cfg) {
+    return loadQuestionnaire(path, cfg);
+  });
+  if (!t) return false;
+  addVote(*t, datastring);
   return true;
+}
+
+void countVote(PollTally& tally, const std::map<std::string, Questionnaire>& loaded,
+               const std::string& folder, const Datastring& datastring) {
+  std::string path = folder + questionnaireFileName(datastring.number);
+  QuestionnaireTally* t = tallyFor(tally, datastring.number, path, [&](Questionnaire& cfg) {
+    auto found = loaded.find(datastring.number);
+    if (found == loaded.end()) return LoadResult::kUnreadable;
+    cfg = found->second;
+    return LoadResult::kLoaded;
+  });
+  addVote(*t, datastring);
 }
 
 bool firstTimeSeen(Voters& voters, const Datastring& datastring) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <map>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "datastring/datastring.h"
@@ -35,6 +35,12 @@ struct PollTally {
 // counts the datastring. False when that questionnaire's header is malformed;
 // then nothing was counted.
 bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring);
+
+// Counts the datastring against questionnaires already loaded, by the number
+// their files are named with: one that is not among them counts as missing,
+// named folder and its file name, as a file that cannot be opened does.
+void countVote(PollTally& tally, const std::map<std::string, Questionnaire>& loaded,
+               const std::string& folder, const Datastring& datastring);
 
 // Who has voted already, so that each writer counts once: in plain message
 // files every distinct datastring is one writer; in mail the sender is, and

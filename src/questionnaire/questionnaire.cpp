@@ -48,6 +48,12 @@ bool headerIsSound(const std::string& text) {
 
 }  // namespace
 
+std::string missingQuestionnaireMessage(const std::string& path) {
+  return format(
+      "Can't open \"%s\"...\nAre you sure you've installed a cfg file for this PD-string?...\n",
+      path.c_str());
+}
+
 void indexQuestionnaire(std::string& text, std::size_t length, std::size_t questions,
                         std::size_t slots, std::vector<std::size_t>& question_index,
                         std::vector<std::size_t>& line_index) {
@@ -97,12 +103,9 @@ void readCFG(const std::string& path) {
   try {
     Questionnaire loaded;
     LoadResult result = loadQuestionnaire(path, loaded);
-    if (result == LoadResult::kUnreadable)
-      failWithMessage(format(
-          "Can't open \"%s\"...\nAre you sure you've installed a cfg file for this PD-string?...\n",
-          path.c_str()));
+    if (result == LoadResult::kUnreadable) failWithMessage(missingQuestionnaireMessage(path));
     if (result == LoadResult::kMalformed) {
-      *con_err << "Wrong CFG file!\n" << std::flush;
+      *con_err << kWrongCfgMessage << '\n' << std::flush;
       cleanExit(20);
     }
     if (PREFIX.empty()) PREFIX = currentPrefix(loaded.number);

@@ -13,6 +13,12 @@ extern Questionnaire questionnaire;
 
 enum class LoadResult { kLoaded, kUnreadable, kMalformed };
 
+// What READ and EDIT say when the questionnaire file at path cannot be opened.
+std::string missingQuestionnaireMessage(const std::string& path);
+
+// What they say when a questionnaire's header is malformed.
+inline constexpr const char* kWrongCfgMessage = "Wrong CFG file!";
+
 // Loads questionnaire text as read from its file (CRs dropped, cut at a
 // Ctrl-Z) into q. False when the header is malformed; q is then untouched.
 // Throws std::bad_alloc when memory runs out.

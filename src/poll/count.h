@@ -1,0 +1,30 @@
+// Counting the votes in messages one after another, from files or from
+// messages held in memory: in plain message text every distinct datastring is
+// one writer.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "datastring/datastring.h"
+#include "datastring/scanner.h"
+#include "poll/tally.h"
+
+struct PollCount {
+  PollTally tally;
+  Voters voters;
+  bool found = false;  // some message held a datastring
+};
+
+// Counts one writer's datastring into the tally; false when the header of the
+// questionnaire it names is malformed.
+using CountVote = std::function<bool(PollTally&, const Datastring&)>;
+
+// Counts the qualifying lines scanner (which keeps every line) has finished so
+// far and takes them out of it. False as soon as vote fails; the lines after
+// that one stay uncounted.
+bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote);
+
+// Counts a whole message held in memory, bytes as a file stores them. False
+// as countLines.
+bool countMessageText(PollCount& count, std::string_view bytes, const CountVote& vote);

@@ -1,0 +1,156 @@
+#include "web/modes.h"
+
+#include "datastring/locator.h"
+#include "exit.h"
+#include "interview/edit.h"
+#include "interview/make.h"
+#include "poll/results.h"
+#include "questionnaire/questionnaire.h"
+#include "report/profile.h"
+#include "report/report.h"
+
+namespace {
+
+// The program's texts for a datastring it cannot go on with. READ also writes
+// them into its report file; EDIT has none, so they stand as the console
+// shows them.
+ModeResult notFound(bool report_file) {
+  if (report_file) return {"notfound", errorFileText(std::string(kNotFoundMessage) + "\n")};
+  return {"notfound", std::string(kNotFoundMessage) + "\n", false};
+}
+
+ModeResult missing(const std::string& number) {
+  std::string path = std::string(kShelfFolder) + questionnaireFileName(number);
+  return {"missing", errorFileText(missingQuestionnaireMessage(path))};
+}
+
+ModeResult malformed() { return {"malformed", std::string(kWrongCfgMessage) + "\n", false}; }
+
+// False, with failure set, when the questionnaire cannot be used.
+bool usable(const ShelfEntry* entry, const std::string& number, ModeResult& failure) {
+  if (!entry)
+    failure = missing(number);
+  else if (!entry->sound)
+    failure = malformed();
+  return entry && entry->sound;
+}
+
+// The datastring READ and EDIT take from the message and its questionnaire;
+// false, with failure set, where they would end the run.
+bool locate(const Shelf& shelf, std::string_view message, bool report_file, Datastring& datastring,
+            const ShelfEntry*& entry, ModeResult& failure) {
+  if (!chooseDatastring(scanText(message), datastring)) {
+    failure = notFound(report_file);
+    return false;
+  }
+  entry = findOnShelf(shelf, datastring.number);
+  return usable(entry, datastring.number, failure);
+}
+
+const char* kindOf(Profile::Verdict verdict) {
+  switch (verdict) {
+    case Profile::Verdict::kShort:
+      return "short";
+    case Profile::Verdict::kTampered:
+      return "tampered";
+    default:
+      return "profile";
+  }
+}
+
+int choiceFor(const Choices& choices, int q) {
+  return static_cast<std::size_t>(q) < choices.size() ? choices[static_cast<std::size_t>(q)] : -1;
+}
+
+}  // namespace
+
+ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle style) {
+  Datastring datastring;
+  const ShelfEntry* entry = nullptr;
+  ModeResult result;
+  if (!locate(shelf, message, true, datastring, entry, result)) return result;
+  Profile profile = decodeProfile(entry->cfg, datastring.answers);
+  return {kindOf(profile.verdict), personReport(entry->cfg, datastring.answers, style)};
+}
+
+Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choices) {
+  Made made;
+  const ShelfEntry* entry = findOnShelf(shelf, number);
+  if (!usable(entry, number, made.result)) return made;
+  const Questionnaire& cfg = entry->cfg;
+  std::string prefix = currentPrefix(cfg.number);
+  std::string answers;
+  std::size_t group = 0;
+  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+    int choice = choiceFor(choices, q);
+    if (choice < 0 || choice >= answerCount(cfg, group)) break;
+    answers += answerChar(choice);
+  }
+  made.complete = answers.size() == static_cast<std::size_t>(cfg.questions);
+  made.datastring = prefix + answers;
+  made.result = {"made", madeFileHead(prefix) + answers + (made.complete ? kMadeFileTail : "")};
+  return made;
+}
+
+Found findForEdit(const Shelf& shelf, std::string_view message) {
+  Found found;
+  // EDIT writes no file when it cannot start: its texts are the console's.
+  if (!locate(shelf, message, false, found.datastring, found.entry, found.result)) {
+    found.result.file = false;
+    return found;
+  }
+  const Questionnaire& cfg = found.entry->cfg;
+  const std::string& answers = found.datastring.answers;
+  std::size_t group = 0;
+  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+    std::size_t at = static_cast<std::size_t>(q);
+    int n = at < answers.size() ? answerNumber(answers[at]) : -1;
+    found.choices.push_back(n >= 0 && n < answerCount(cfg, group) ? n : -1);
+  }
+  found.result = {"found", found.datastring.prefix + answers, false};
+  return found;
+}
+
+Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& choices) {
+  Edited edited;
+  Found found = findForEdit(shelf, message);
+  edited.result = found.result;
+  if (found.result.kind != "found") return edited;
+  const Questionnaire& cfg = found.entry->cfg;
+  std::string answers = found.datastring.answers;
+  std::size_t group = 0;
+  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+    int choice = choiceFor(choices, q);
+    if (choice < 0 || choice >= answerCount(cfg, group)) continue;
+    std::size_t at = static_cast<std::size_t>(q);
+    if (answers.size() <= at) answers.resize(at + 1, answerChar(0));
+    answers[at] = answerChar(choice);
+  }
+  edited.datastring = found.datastring.prefix + answers;
+  edited.result = {"edited", editedFileText(edited.datastring)};
+  return edited;
+}
+
+WebPoll startPoll(const Shelf& shelf) {
+  WebPoll poll;
+  poll.loaded = soundQuestionnaires(shelf);
+  for (const auto& [number, entry] : shelf)
+    if (!entry.sound) poll.malformed.insert(number);
+  return poll;
+}
+
+void pollMessage(WebPoll& poll, std::string_view message) {
+  if (poll.failed) return;
+  CountVote vote = [&poll](PollTally& tally, const Datastring& datastring) {
+    if (poll.malformed.count(datastring.number)) return false;
+    countVote(tally, poll.loaded, kShelfFolder, datastring);
+    return true;
+  };
+  if (!countMessageText(poll.count, message, vote)) poll.failed = true;
+}
+
+ModeResult pollReport(const WebPoll& poll, ReportStyle style) {
+  if (poll.failed) return malformed();
+  if (!poll.count.found) return notFound(true);
+  return {"results", pollResults(poll.count.tally, style)};
+}

@@ -1,0 +1,77 @@
+// READ, MAKE, EDIT and POLL on the page's questionnaire shelf, as values: what
+// each shows and the file it writes, so that the page can run them again and
+// again in one process.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datastring/datastring.h"
+#include "poll/count.h"
+#include "report/style.h"
+#include "web/shelf.h"
+
+// What a mode gives the page.
+struct ModeResult {
+  // profile, short, tampered (READ's reports), made, edited, found, results;
+  // notfound, missing, malformed (the messages the program ends with).
+  std::string kind;
+  std::string text;  // what the program writes, with "\n" line ends
+  // Whether text is a file the program writes; not for a malformed header,
+  // which is only said on the console.
+  bool file = true;
+};
+
+// READ: the report READ writes for the message (its bytes as stored) in style.
+ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle style);
+
+// One choice per question, counted from 0; negative for none.
+using Choices = std::vector<int>;
+
+// MAKE: the file MAKE writes for questionnaire number with the answers chosen,
+// as far as they go: complete only when every question has an answer, else
+// what MAKE's file holds when the interview stops at the first one without.
+struct Made {
+  ModeResult result;  // made, or malformed / missing
+  std::string datastring;
+  bool complete = false;
+};
+Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choices);
+
+// EDIT's start: the datastring in the message, its questionnaire, and the
+// answers it holds as choices (none where a character names no answer, or in
+// the last question's place when a registration tail starts there).
+struct Found {
+  ModeResult result;  // found, or notfound / missing / malformed
+  Datastring datastring;
+  const ShelfEntry* entry = nullptr;
+  Choices choices;
+};
+Found findForEdit(const Shelf& shelf, std::string_view message);
+
+// EDIT: the datastring of the message with every choice that differs from it
+// put in, as EDIT puts in the answers given again (a short string padded with
+// the first answer), and the file EDIT saves. The prefix and whatever follows
+// the last question's place stay.
+struct Edited {
+  ModeResult result;  // edited, or as findForEdit
+  std::string datastring;
+};
+Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& choices);
+
+// POLL: messages counted one by one against the questionnaires of the shelf
+// as it stood at the start.
+struct WebPoll {
+  std::map<std::string, Questionnaire> loaded;
+  std::set<std::string> malformed;  // numbers whose file has a malformed header
+  PollCount count;
+  bool failed = false;  // a vote named one of them: POLL ends there
+};
+WebPoll startPoll(const Shelf& shelf);
+void pollMessage(WebPoll& poll, std::string_view message);
+
+// POLL's report in style of what was counted.
+ModeResult pollReport(const WebPoll& poll, ReportStyle style);

@@ -1,0 +1,141 @@
+#include "web/polldeck_web.h"
+
+#include <string>
+#include <string_view>
+
+#include "dostext.h"
+#include "questionnaire/questionnaire.h"
+#include "report/style.h"
+#include "web/choices.h"
+#include "web/json.h"
+#include "web/modes.h"
+#include "web/shelf.h"
+
+namespace {
+
+// The page runs one mode at a time, so one of each is enough.
+struct PageState {
+  Shelf shelf = builtinShelf();
+  WebPoll poll = startPoll(shelf);
+  std::string json;
+  std::string file;
+};
+
+PageState& state() {
+  static PageState page;
+  return page;
+}
+
+const char* answer(std::string json) {
+  state().json = std::move(json);
+  return state().json.c_str();
+}
+
+std::string_view bytesOf(const char* data, size_t size) {
+  return data ? std::string_view(data, size) : std::string_view();
+}
+
+std::string text(const char* s) { return s ? s : ""; }
+
+// The fields every mode gives, and its file kept for pd_file.
+JsonObject resultFields(const ModeResult& result) {
+  state().file = result.file ? dosFileBytes(result.text) : "";
+  JsonObject json;
+  json.text("kind", result.kind).text("text", result.text).flag("file", result.file);
+  return json;
+}
+
+std::string questionsOf(const Questionnaire& cfg) {
+  std::vector<std::string> questions;
+  std::size_t group = 0;
+  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+    std::vector<std::string> answers;
+    for (int n = 0; n < answerCount(cfg, group); ++n)
+      answers.push_back(jsonString(entryText(cfg, group + static_cast<std::size_t>(n))));
+    questions.push_back(
+        JsonObject().text("text", questionText(cfg, q)).raw("answers", jsonArray(answers)).done());
+  }
+  return jsonArray(questions);
+}
+
+std::string entryJson(const std::string& number, const ShelfEntry& entry) {
+  JsonObject json;
+  json.text("name", entry.name).text("number", number).flag("builtin", entry.builtin);
+  json.flag("sound", entry.sound).text("message", entry.sound ? "" : kWrongCfgMessage);
+  return json.raw("questions", entry.sound ? questionsOf(entry.cfg) : "[]").done();
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* pd_questionnaires(void) {
+  std::vector<std::string> entries;
+  for (const auto& [number, entry] : state().shelf) entries.push_back(entryJson(number, entry));
+  return answer(
+      JsonObject().text("folder", kShelfFolder).raw("questionnaires", jsonArray(entries)).done());
+}
+
+const char* pd_add_cfg(const char* name, const char* bytes, size_t size) {
+  std::string number = addToShelf(state().shelf, text(name), bytesOf(bytes, size), false);
+  JsonObject json;
+  json.flag("added", !number.empty()).text("number", number);
+  if (number.empty())
+    return answer(json.text("name", text(name))
+                      .text("message", "Not a questionnaire file name (PD<number>.cfg)")
+                      .done());
+  const ShelfEntry& entry = *findOnShelf(state().shelf, number);
+  return answer(
+      json.text("name", entry.name).text("message", entry.sound ? "" : kWrongCfgMessage).done());
+}
+
+void pd_reset_cfgs(void) { state().shelf = builtinShelf(); }
+
+const char* pd_read(const char* message, size_t size, const char* style) {
+  ModeResult result =
+      readMessage(state().shelf, bytesOf(message, size), reportStyleFor(text(style)));
+  return answer(resultFields(result).done());
+}
+
+const char* pd_make(const char* number, const char* choices) {
+  Made made = makeFile(state().shelf, text(number), parseChoices(text(choices)));
+  return answer(resultFields(made.result)
+                    .text("datastring", made.datastring)
+                    .flag("complete", made.complete)
+                    .done());
+}
+
+const char* pd_find(const char* message, size_t size) {
+  Found found = findForEdit(state().shelf, bytesOf(message, size));
+  JsonObject json = resultFields(found.result);
+  if (found.result.kind == "found") {
+    std::vector<std::string> choices;
+    for (int c : found.choices) choices.push_back(std::to_string(c));
+    json.text("datastring", found.datastring.prefix + found.datastring.answers)
+        .text("number", found.datastring.number)
+        .text("name", found.entry->name)
+        .raw("choices", jsonArray(choices));
+  }
+  return answer(json.done());
+}
+
+const char* pd_edit(const char* message, size_t size, const char* choices) {
+  Edited edited = editMessage(state().shelf, bytesOf(message, size), parseChoices(text(choices)));
+  return answer(resultFields(edited.result).text("datastring", edited.datastring).done());
+}
+
+void pd_poll_start(void) { state().poll = startPoll(state().shelf); }
+
+void pd_poll_add(const char* message, size_t size) {
+  pollMessage(state().poll, bytesOf(message, size));
+}
+
+const char* pd_poll_results(const char* style) {
+  return answer(resultFields(pollReport(state().poll, pollStyleFor(text(style)))).done());
+}
+
+const char* pd_file(void) { return state().file.data(); }
+
+size_t pd_file_size(void) { return state().file.size(); }
+
+}  // extern "C"

@@ -1,0 +1,64 @@
+/* Polldeck's C interface for the browser page: text in, text out. Every
+   function that returns a text returns JSON (UTF-8, NUL-terminated) that stays
+   valid until the next call. A function that runs a mode also keeps the file
+   the program writes for it, byte for byte with CR LF line ends, for
+   pd_file and pd_file_size. Messages and questionnaire files are passed as
+   bytes with their size, exactly as stored. Choices are one answer number per
+   question (counted from 0), separated by commas; an empty place or -1 is no
+   answer. */
+#ifndef POLLDECK_WEB_H
+#define POLLDECK_WEB_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* {"folder", "questionnaires": [{"name", "number", "builtin", "sound",
+   "message", "questions": [{"text", "answers": [...]}]}]}, in the order of
+   their numbers. */
+const char* pd_questionnaires(void);
+
+/* Adds a questionnaire file of the user's, in place of one of the same number:
+   {"added", "number", "name", "message"}; not added when its name is not
+   PD<number>.cfg. */
+const char* pd_add_cfg(const char* name, const char* bytes, size_t size);
+
+/* Takes the user's questionnaires away again: the built-in ones only. */
+void pd_reset_cfgs(void);
+
+/* READ in style (ANSI, MAIL or any other word, as on the command line):
+   {"kind", "text", "file"}. kind: profile, short, tampered, notfound, missing
+   or malformed; file: whether READ writes text as its report file. */
+const char* pd_read(const char* message, size_t size, const char* style);
+
+/* MAKE with questionnaire number: {"kind": "made", "text", "file",
+   "datastring", "complete"}, or missing or malformed. */
+const char* pd_make(const char* number, const char* choices);
+
+/* EDIT's start: {"kind": "found", "text", "datastring", "number", "name",
+   "choices": [...]}, or notfound, missing or malformed. */
+const char* pd_find(const char* message, size_t size);
+
+/* EDIT with the choices put in: {"kind": "edited", "text", "file",
+   "datastring"}, or as pd_find. */
+const char* pd_edit(const char* message, size_t size, const char* choices);
+
+/* POLL: pd_poll_start forgets what was counted and takes the questionnaires as
+   they are now; pd_poll_add counts one message; pd_poll_results gives
+   {"kind", "text", "file"} in style (READ's, HTML or CSV). kind: results,
+   notfound or malformed. */
+void pd_poll_start(void);
+void pd_poll_add(const char* message, size_t size);
+const char* pd_poll_results(const char* style);
+
+/* The file of the last mode run: its bytes and how many. */
+const char* pd_file(void);
+size_t pd_file_size(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

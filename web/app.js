@@ -1,0 +1,371 @@
+// The page: it passes texts to Polldeck's core (the program's own code,
+// compiled to WebAssembly) and draws what comes back. Everything that decides
+// what a datastring, a questionnaire or a report is happens in the core; every
+// text it returns is put on the page with textContent, never as markup.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder('utf-8');
+
+  // The core's C interface (src/web/polldeck_web.h): bytes in, JSON out.
+  function coreOf(m) {
+    function withBytes(bytes, use) {
+      const at = m._malloc(bytes.length + 1);
+      m.HEAPU8.set(bytes, at);
+      m.HEAPU8[at + bytes.length] = 0;
+      try {
+        return use(at, bytes.length);
+      } finally {
+        m._free(at);
+      }
+    }
+    const withText = (text, use) => withBytes(encoder.encode(text), (at) => use(at));
+    const json = (at) => JSON.parse(m.UTF8ToString(at));
+    return {
+      questionnaires: () => json(m._pd_questionnaires()),
+      addCfg: (name, bytes) =>
+        withText(name, (n) => withBytes(bytes, (b, size) => json(m._pd_add_cfg(n, b, size)))),
+      resetCfgs: () => m._pd_reset_cfgs(),
+      read: (message, style) =>
+        withBytes(message, (b, size) => withText(style, (s) => json(m._pd_read(b, size, s)))),
+      make: (number, choices) =>
+        withText(number, (n) => withText(choices.join(','), (c) => json(m._pd_make(n, c)))),
+      find: (message) => withBytes(message, (b, size) => json(m._pd_find(b, size))),
+      edit: (message, choices) =>
+        withBytes(message, (b, size) =>
+          withText(choices.join(','), (c) => json(m._pd_edit(b, size, c)))),
+      pollStart: () => m._pd_poll_start(),
+      pollAdd: (message) => withBytes(message, (b, size) => m._pd_poll_add(b, size)),
+      pollResults: (style) => withText(style, (s) => json(m._pd_poll_results(s))),
+      // The file of the last mode run, its bytes as the program writes them.
+      file: () => m.HEAPU8.slice(m._pd_file(), m._pd_file() + m._pd_file_size()),
+    };
+  }
+
+  // Control characters are shown as the symbols that stand for them, so that
+  // nothing in a text can steer the page or hide from the reader.
+  function shown(text) {
+    return text.replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c) =>
+      String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0)));
+  }
+
+  function setText(element, text) {
+    element.textContent = shown(text);
+  }
+
+  function element(tag, text) {
+    const e = document.createElement(tag);
+    if (text !== undefined) setText(e, text);
+    return e;
+  }
+
+  function download(bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+
+  async function copy(text, button) {
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch (e) {
+      const area = element('textarea');
+      area.value = text;
+      document.body.appendChild(area);
+      area.select();
+      document.execCommand('copy');
+      area.remove();
+    }
+    const label = button.textContent;
+    button.textContent = 'Copied';
+    setTimeout(() => (button.textContent = label), 1200);
+  }
+
+  const fileBytes = async (file) => new Uint8Array(await file.arrayBuffer());
+  const checked = (name) => document.querySelector(`input[name="${name}"]:checked`).value;
+
+  // Tabs: arrows, Home and End move between them, as in any tab list.
+  function setUpTabs() {
+    const tabs = Array.from(document.querySelectorAll('[role="tab"]'));
+    function select(tab) {
+      for (const t of tabs) {
+        const on = t === tab;
+        t.setAttribute('aria-selected', String(on));
+        t.tabIndex = on ? 0 : -1;
+        $(t.getAttribute('aria-controls')).hidden = !on;
+      }
+    }
+    for (const tab of tabs) {
+      tab.addEventListener('click', () => select(tab));
+      tab.addEventListener('keydown', (event) => {
+        const i = tabs.indexOf(tab);
+        const next = { ArrowRight: i + 1, ArrowLeft: i - 1, Home: 0, End: tabs.length - 1 }[event.key];
+        if (next === undefined) return;
+        event.preventDefault();
+        const target = tabs[(next + tabs.length) % tabs.length];
+        select(target);
+        target.focus();
+      });
+    }
+  }
+
+  // The questions of a questionnaire as groups of radio buttons, numbered as
+  // on the console; onChoice runs whenever an answer is chosen.
+  function drawQuestions(form, prefix, questionnaire, choices, onChoice) {
+    form.replaceChildren();
+    questionnaire.questions.forEach((question, q) => {
+      const set = element('fieldset');
+      set.append(element('legend', `${q + 1}. ${question.text}`));
+      question.answers.forEach((answer, n) => {
+        const label = element('label');
+        const input = element('input');
+        input.type = 'radio';
+        input.name = `${prefix}-q${q}`;
+        input.value = String(n);
+        input.checked = choices[q] === n;
+        input.addEventListener('change', onChoice);
+        const number = element('span', String(n));
+        number.className = 'num';
+        label.append(input, number, element('span', answer));
+        set.append(label);
+      });
+      form.append(set);
+    });
+  }
+
+  function choicesOf(form, prefix, count) {
+    const choices = [];
+    for (let q = 0; q < count; ++q) {
+      const on = form.querySelector(`input[name="${prefix}-q${q}"]:checked`);
+      choices.push(on ? Number(on.value) : -1);
+    }
+    return choices;
+  }
+
+  function start(core) {
+    let shelf = core.questionnaires();
+    const byNumber = (number) => shelf.questionnaires.find((q) => q.number === number);
+    // What Read and Edit work on: typed text, or a file's bytes as stored.
+    const sources = { read: new Uint8Array(), edit: new Uint8Array() };
+    const fileNames = { read: '', edit: '' };
+    const pollFiles = [];
+
+    // A part's message comes from its text box or from a file opened, which
+    // then stands in its place; run runs the part again on it.
+    function takeMessages(part, verb, run) {
+      $(`${part}-message`).addEventListener('input', () => {
+        sources[part] = encoder.encode($(`${part}-message`).value);
+        fileNames[part] = '';
+        setText($(`${part}-source`), '');
+        run();
+      });
+      $(`${part}-file`).addEventListener('change', async (event) => {
+        const file = event.target.files[0];
+        if (!file) return;
+        sources[part] = await fileBytes(file);
+        fileNames[part] = file.name;
+        $(`${part}-message`).value = '';
+        setText($(`${part}-source`), `${verb} ${file.name} (${file.size} bytes)`);
+        run();
+      });
+    }
+
+    // The questionnaire folder.
+    function drawShelf() {
+      const list = $('cfg-list');
+      list.replaceChildren();
+      for (const q of shelf.questionnaires) {
+        const what = q.sound
+          ? `${q.questions.length} question${q.questions.length === 1 ? '' : 's'}`
+          : q.message;
+        list.append(element('li', `${q.name}: ${q.builtin ? 'built in' : 'yours'}, ${what}`));
+      }
+      const select = $('make-questionnaire');
+      const chosen = select.value;
+      select.replaceChildren();
+      for (const q of shelf.questionnaires.filter((q) => q.sound)) {
+        const option = element('option', `${q.name}, ${q.questions.length} questions`);
+        option.value = q.number;
+        select.append(option);
+      }
+      if (byNumber(chosen) && byNumber(chosen).sound) select.value = chosen;
+    }
+
+    function shelfChanged() {
+      shelf = core.questionnaires();
+      drawShelf();
+      drawMake();
+      runRead();
+      findEdit();
+      runPoll();
+    }
+
+    $('cfg-files').addEventListener('change', async (event) => {
+      const said = [];
+      for (const file of event.target.files) {
+        const added = core.addCfg(file.name, await fileBytes(file));
+        said.push(added.added ? `${added.name} added${added.message ? ': ' + added.message : ''}`
+                              : `${added.name}: ${added.message}`);
+      }
+      event.target.value = '';
+      setText($('cfg-status'), said.join('; '));
+      shelfChanged();
+    });
+    $('cfg-reset').addEventListener('click', () => {
+      core.resetCfgs();
+      setText($('cfg-status'), 'Built-in questionnaires only');
+      shelfChanged();
+    });
+
+    // Read.
+    let readFile = new Uint8Array();
+    function runRead() {
+      const begun = performance.now();
+      const result = core.read(sources.read, checked('read-style'));
+      readFile = result.file ? core.file() : new Uint8Array();
+      const took = performance.now() - begun;
+      setText($('read-report'), result.text);
+      $('read-report').dataset.kind = result.kind;
+      $('read-time').dataset.ms = took.toFixed(2);
+      setText($('read-time'), `Read ${sources.read.length} bytes in ${took.toFixed(1)} ms`);
+      $('read-download').disabled = !result.file;
+    }
+    takeMessages('read', 'Reading', runRead);
+    $('read-style').addEventListener('change', runRead);
+    $('read-copy').addEventListener('click', (e) => copy($('read-report').textContent, e.target));
+    $('read-download').addEventListener('click', () => download(readFile, 'profile.txt'));
+
+    // Make.
+    let madeFile = new Uint8Array();
+    let made = null;
+    function drawMake() {
+      const q = byNumber($('make-questionnaire').value);
+      if (!q) {
+        $('make-form').replaceChildren();
+        return updateMake();
+      }
+      drawQuestions($('make-form'), 'make', q, [], updateMake);
+      updateMake();
+    }
+    function updateMake() {
+      const q = byNumber($('make-questionnaire').value);
+      if (!q) {
+        setText($('make-datastring'), '');
+        setText($('make-progress'), 'No questionnaire to answer');
+        $('make-download').disabled = $('make-copy').disabled = true;
+        return;
+      }
+      const choices = choicesOf($('make-form'), 'make', q.questions.length);
+      made = core.make(q.number, choices);
+      madeFile = core.file();
+      setText($('make-datastring'), made.datastring);
+      const answered = choices.filter((c) => c >= 0).length;
+      setText($('make-progress'), made.complete
+        ? 'Done! Your Polldeck datastring has been generated.'
+        : `${answered} of ${q.questions.length} questions answered`);
+      $('make-download').disabled = $('make-copy').disabled = !made.complete;
+    }
+    $('make-questionnaire').addEventListener('change', drawMake);
+    $('make-copy').addEventListener('click', (e) => copy(made.datastring, e.target));
+    $('make-download').addEventListener('click', () => download(madeFile, 'mystring.txt'));
+
+    // Edit.
+    let found = null;
+    let editedFile = new Uint8Array();
+    let edited = null;
+    function findEdit() {
+      found = core.find(sources.edit);
+      const form = $('edit-form');
+      if (found.kind !== 'found') {
+        form.replaceChildren();
+        setText($('edit-status'), sources.edit.length ? found.text : '');
+        setText($('edit-datastring'), '');
+        $('edit-download').disabled = $('edit-copy').disabled = true;
+        return;
+      }
+      setText($('edit-status'), `Found ${found.datastring} (${found.name})`);
+      drawQuestions(form, 'edit', byNumber(found.number), found.choices, updateEdit);
+      updateEdit();
+    }
+    function updateEdit() {
+      const q = byNumber(found.number);
+      edited = core.edit(sources.edit, choicesOf($('edit-form'), 'edit', q.questions.length));
+      editedFile = core.file();
+      setText($('edit-datastring'), edited.datastring);
+      $('edit-download').disabled = $('edit-copy').disabled = edited.kind !== 'edited';
+    }
+    takeMessages('edit', 'Editing', findEdit);
+    $('edit-copy').addEventListener('click', (e) => copy(edited.datastring, e.target));
+    $('edit-download').addEventListener('click', () =>
+      download(editedFile, fileNames.edit || 'mystring.txt'));
+
+    // Poll.
+    let pollFile = new Uint8Array();
+    const pollExtension = { HTML: 'html', CSV: 'csv' };
+    function runPoll() {
+      const pasted = $('poll-message').value;
+      const messages = pollFiles.map((f) => f.bytes);
+      if (pasted) messages.push(encoder.encode(pasted));
+      const list = $('poll-list');
+      list.replaceChildren(...pollFiles.map((f) => element('li', `${f.name} (${f.bytes.length} bytes)`)));
+      $('poll-forget').disabled = !pollFiles.length;
+      const frame = $('poll-results');
+      if (!messages.length) {
+        setText($('poll-status'), '');
+        frame.hidden = true;
+        $('poll-download').disabled = true;
+        return;
+      }
+      core.pollStart();
+      for (const message of messages) core.pollAdd(message);
+      const style = checked('poll-style');
+      const results = core.pollResults(style);
+      pollFile = results.file ? core.file() : new Uint8Array();
+      $('poll-download').disabled = !results.file;
+      $('poll-status').dataset.kind = results.kind;
+      if (results.kind !== 'results') {
+        setText($('poll-status'), results.text);
+        frame.hidden = true;
+        return;
+      }
+      // The bars are the program's own HTML report, drawn in a frame that runs
+      // no script and reaches nothing of this page's.
+      const html = style === 'HTML' ? results.text : core.pollResults('HTML').text;
+      setText($('poll-status'), `${messages.length} message${messages.length === 1 ? '' : 's'} counted`);
+      frame.hidden = false;
+      frame.srcdoc = html;
+    }
+    $('poll-files').addEventListener('change', async (event) => {
+      for (const file of event.target.files) pollFiles.push({ name: file.name, bytes: await fileBytes(file) });
+      event.target.value = '';
+      runPoll();
+    });
+    $('poll-forget').addEventListener('click', () => {
+      pollFiles.length = 0;
+      runPoll();
+    });
+    $('poll-message').addEventListener('input', runPoll);
+    $('poll-style').addEventListener('change', runPoll);
+    $('poll-download').addEventListener('click', () =>
+      download(pollFile, `results.${pollExtension[checked('poll-style')] || 'txt'}`));
+
+    drawShelf();
+    drawMake();
+    runRead();
+    findEdit();
+    runPoll();
+    document.body.dataset.ready = 'yes';
+  }
+
+  setUpTabs();
+  createPolldeck().then((m) => start(coreOf(m)), (error) => {
+    document.body.prepend(element('p', `Polldeck could not start: ${error}`));
+  });
+})();

@@ -1,0 +1,68 @@
+# Puts the page together in PAGE_DIR: the page's own files, the core's script
+# and WebAssembly beside them, and polldeck.html, all of it in one file. Then
+# measures what a browser has to fetch, compressed with gzip as a web host
+# sends it, into SIZE_FILE.
+cmake_minimum_required(VERSION 3.20)
+
+file(MAKE_DIRECTORY ${PAGE_DIR})
+foreach(name index.html app.js style.css)
+  configure_file(${SOURCE_DIR}/${name} ${PAGE_DIR}/${name} COPYONLY)
+endforeach()
+get_filename_component(core_dir ${CORE_JS} DIRECTORY)
+configure_file(${CORE_JS} ${PAGE_DIR}/polldeck-core.js COPYONLY)
+configure_file(${core_dir}/polldeck-core.wasm ${PAGE_DIR}/polldeck-core.wasm COPYONLY)
+
+# A script inside the page ends at the first "</script"; "<!--" changes how
+# the rest is parsed.
+function(inline what place open content close)
+  string(FIND "${html}" "${place}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "index.html has no ${place}")
+  endif()
+  string(TOLOWER "${content}" lowered)
+  string(FIND "${lowered}" "</script" script_end)
+  string(FIND "${lowered}" "<!--" comment)
+  if(NOT script_end EQUAL -1 OR NOT comment EQUAL -1)
+    message(FATAL_ERROR "${what} cannot stand inside the page: it holds </script or <!--")
+  endif()
+  string(REPLACE "${place}" "${open}${content}${close}" html "${html}")
+  set(html "${html}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${SOURCE_DIR}/index.html html)
+file(READ ${SOURCE_DIR}/style.css css)
+file(READ ${SINGLE_JS} core)
+file(READ ${SOURCE_DIR}/app.js app)
+inline(style.css "<link rel=\"stylesheet\" href=\"style.css\">" "<style>\n" "${css}" "</style>")
+inline(polldeck-core.js "<script src=\"polldeck-core.js\"></script>" "<script>\n" "${core}" "</script>")
+inline(app.js "<script src=\"app.js\"></script>" "<script>\n" "${app}" "</script>")
+file(WRITE ${PAGE_DIR}/polldeck.html "${html}")
+
+function(gzip_size path result)
+  execute_process(COMMAND gzip -9 -n -c ${path} OUTPUT_FILE ${path}.gz RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip failed on ${path}")
+  endif()
+  file(SIZE ${path}.gz size)
+  file(REMOVE ${path}.gz)
+  set(${result} ${size} PARENT_SCOPE)
+endfunction()
+
+set(hosted 0)
+set(raw 0)
+foreach(name index.html app.js style.css polldeck-core.js polldeck-core.wasm)
+  gzip_size(${PAGE_DIR}/${name} size)
+  file(SIZE ${PAGE_DIR}/${name} raw_size)
+  math(EXPR hosted "${hosted} + ${size}")
+  math(EXPR raw "${raw} + ${raw_size}")
+endforeach()
+gzip_size(${PAGE_DIR}/polldeck.html single)
+file(SIZE ${PAGE_DIR}/polldeck.html single_raw)
+math(EXPR hosted_kib "(${hosted} + 1023) / 1024")
+math(EXPR single_kib "(${single} + 1023) / 1024")
+set(report
+  "Page on a web host: ${hosted} bytes with gzip (${hosted_kib} KiB), ${raw} bytes without\n"
+  "Page in one file (polldeck.html): ${single} bytes with gzip (${single_kib} KiB), ${single_raw} bytes without\n")
+string(JOIN "" report ${report})
+file(WRITE ${SIZE_FILE} "${report}")
+message("${report}")
