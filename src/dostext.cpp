@@ -222,6 +222,24 @@ bool DosOutput::open(const std::string& path) {
   return file != nullptr;
 }
 
+bool DosOutput::openToRewrite(const std::string& path) {
+#ifdef _WIN32
+  return open(path);
+#else
+  close();
+  error = false;
+  if (path.empty() || isFolder(path)) return false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  // Only a regular file can be cut; anything else is written as it is.
+  cut_at_close = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file != nullptr;
+#endif
+}
+
 void DosOutput::write(std::string_view text) {
   if (!file) return;
   while (!text.empty()) {
@@ -242,9 +260,16 @@ void DosOutput::flush() {
 bool DosOutput::close() {
   if (file) {
     if (std::fflush(file) != 0 || std::ferror(file)) error = true;
+#ifndef _WIN32
+    if (cut_at_close) {
+      off_t written = ::ftello(file);
+      if (written < 0 || ::ftruncate(fileno(file), written) != 0) error = true;
+    }
+#endif
     if (std::fclose(file) != 0) error = true;
     file = nullptr;
   }
+  cut_at_close = false;
   return !error;
 }
 
