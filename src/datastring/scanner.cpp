@@ -237,12 +237,23 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the marker and its digits start at s: 1 yes, 0 no, -1 when a change
 // stands in the way, so that only the text after it can tell.
-int matches(const char* s, const MarkerScanner::Format& f) {
-  for (std::size_t i = 0; i < f.marker.size() + f.digits; ++i) {
-    bool fits = i < f.marker.size() ? s[i] == f.marker[i] : isDigit(s[i]);
+int matches(const char* s, std::string_view marker, std::size_t digits) {
+  for (std::size_t i = 0; i < marker.size() + digits; ++i) {
+    bool fits = i < marker.size() ? s[i] == marker[i] : isDigit(s[i]);
     if (!fits) return changes(s[i], s[i + 1]) ? -1 : 0;
   }
   return 1;
+}
+
+// The same for one of the two formats. Most places that pass the quick test
+// hold the whole marker, so one comparison of it as a block settles most of
+// them; the digits and the rest go one by one.
+template <std::size_t kFormat>
+int matches(const char* s) {
+  constexpr std::string_view marker = kFormat == 0 ? kMarker : kMarker100;
+  constexpr std::size_t digits = kFormat == 0 ? 3 : 0;
+  if (std::memcmp(s, marker.data(), marker.size()) != 0) return matches(s, marker, 0);
+  return matches(s + marker.size(), std::string_view(), digits);
 }
 
 }  // namespace
@@ -361,8 +372,9 @@ bool MarkerScanner::takeEvent(const char* s, std::size_t event) {
   if (changes(s[event + kLook], s[event + kLook + 1])) return false;
   // The quick test saw the sixth character of one of the markers, so only
   // that one can start here.
-  Format& f = formats[s[event + kLook] == kSixth ? 0 : 1];
-  int verdict = matches(s + event, f);
+  bool current = s[event + kLook] == kSixth;
+  Format& f = formats[current ? 0 : 1];
+  int verdict = current ? matches<0>(s + event) : matches<1>(s + event);
   if (verdict < 0) return false;
   if (verdict > 0 && !f.line_open) startLine(f, event);
   return true;
