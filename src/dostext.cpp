@@ -257,14 +257,26 @@ void DosOutput::flush() {
   if (file && std::fflush(file) != 0) error = true;
 }
 
+#ifndef _WIN32
+namespace {
+
+// Cuts the file off behind what was written into it. A file that is no
+// longer is left alone: cutting it would still cost a change of its times.
+bool cutBehindWritten(std::FILE* file) {
+  off_t written = ::ftello(file);
+  struct stat st;
+  if (written < 0 || ::fstat(fileno(file), &st) != 0) return false;
+  return st.st_size <= written || ::ftruncate(fileno(file), written) == 0;
+}
+
+}  // namespace
+#endif
+
 bool DosOutput::close() {
   if (file) {
     if (std::fflush(file) != 0 || std::ferror(file)) error = true;
 #ifndef _WIN32
-    if (cut_at_close) {
-      off_t written = ::ftello(file);
-      if (written < 0 || ::ftruncate(fileno(file), written) != 0) error = true;
-    }
+    if (cut_at_close && !cutBehindWritten(file)) error = true;
 #endif
     if (std::fclose(file) != 0) error = true;
     file = nullptr;
