@@ -82,7 +82,7 @@ struct DosOutput {
   // text is cut off behind the new one when it is closed, not before. A file
   // system that pushes a file emptied and written again to the disk as it is
   // closed, so that a crash cannot leave it empty (ext4 does), then has no
-  // cause to: that push takes a small READ a third of its time.
+  // cause to: that push took up to a quarter of the time of a small READ.
   bool openToRewrite(const std::string& path);
   void write(std::string_view text);
   void put(char c) { write(std::string_view(&c, 1)); }
