@@ -232,6 +232,24 @@ std::string dosFileBytes(std::string_view text) {
   return bytes;
 }
 
+bool DosOutput::openToRewrite(const std::string& path) {
+#ifdef _WIN32
+  return open(path);
+#else
+  close();
+  error = false;
+  if (path.empty() || isFolder(path)) return false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  // Only a regular file can be cut; anything else is written as it is.
+  cut_at_close = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file != nullptr;
+#endif
+}
+
 void DosOutput::write(std::string_view text) {
   if (!file) return;
   while (!text.empty()) {
@@ -249,12 +267,31 @@ void DosOutput::flush() {
   if (file && std::fflush(file) != 0) error = true;
 }
 
+#ifndef _WIN32
+namespace {
+
+// Cuts the file off behind what was written into it. A file that is no
+// longer is left alone: cutting it would still cost a change of its times.
+bool cutBehindWritten(std::FILE* file) {
+  off_t written = ::ftello(file);
+  struct stat st;
+  if (written < 0 || ::fstat(fileno(file), &st) != 0) return false;
+  return st.st_size <= written || ::ftruncate(fileno(file), written) == 0;
+}
+
+}  // namespace
+#endif
+
 bool DosOutput::close() {
   if (file) {
     if (std::fflush(file) != 0 || std::ferror(file)) error = true;
+#ifndef _WIN32
+    if (cut_at_close && !cutBehindWritten(file)) error = true;
+#endif
     if (std::fclose(file) != 0) error = true;
     file = nullptr;
   }
+  cut_at_close = false;
   return !error;
 }
 

@@ -1,6 +1,7 @@
 // DOS text files, the same on every platform: on input every CR is dropped and
 // a Ctrl-Z ends the text; on output every newline becomes CR LF. Files opened
-// for writing are always truncated. No other module touches file modes.
+// for writing are always truncated (a rewritten one when it is closed). No
+// other module touches file modes.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +81,12 @@ struct DosOutput {
 
   // Creates or empties the file. False when it cannot be opened for writing.
   bool open(const std::string& path);
+  // The same for a file written whole and at once, such as a report: its old
+  // text is cut off behind the new one when it is closed, not before. A file
+  // system that pushes a file emptied and written again to the disk as it is
+  // closed, so that a crash cannot leave it empty (ext4 does), then has no
+  // cause to: that push took up to a quarter of the time of a small READ.
+  bool openToRewrite(const std::string& path);
   void write(std::string_view text);
   void put(char c) { write(std::string_view(&c, 1)); }
   // Pushes what was written so far to the file.
@@ -89,6 +96,7 @@ struct DosOutput {
 
   std::FILE* file = nullptr;
   bool error = false;
+  bool cut_at_close = false;
 };
 
 // Replaces the file at path with text as a whole: the new contents are written

@@ -16,7 +16,10 @@ TEST(DosText, ReadDropsEveryCarriageReturnAndStopsAtCtrlZ) {
   } cases[] = {
       {"crlf", "a\r\nb\r\n", "a\nb\n"},
       {"lone cr inside a line", "a\rb\n", "ab\n"},
-      {"ctrl-z ends the text", std::string("a\r\n\x1a" "b\r\n"), "a\n"},
+      {"ctrl-z ends the text",
+       std::string("a\r\n\x1a"
+                   "b\r\n"),
+       "a\n"},
       {"no newline at the end", "last", "last"},
       {"nul kept", std::string("a\0b", 3), std::string("a\0b", 3)},
       {"empty", "", ""},
@@ -47,6 +50,35 @@ TEST(DosText, WriteTurnsNewlinesIntoCrLfAndTruncates) {
   out.put('x');
   EXPECT_TRUE(out.close());
   EXPECT_EQ("one\r\ntwo\r\n\r\nx", dir.read("out"));
+}
+
+// A rewritten file is cut behind its new text only when it is closed; after
+// that it holds the new text alone, whatever stood in it before.
+TEST(DosText, RewriteLeavesOnlyTheNewText) {
+  struct Case {
+    const char* name;
+    const char* old;  // nullptr: no file yet
+    const char* text;
+    const char* bytes;
+  } cases[] = {
+      {"longer old text", "old contents that are much longer", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"shorter old text", "old", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"no file yet", nullptr, "new\n", "new\r\n"},
+      {"nothing written", "old contents", "", ""},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    std::string path = dir.file(c.name);
+    if (c.old) dir.write(c.name, c.old);
+    DosOutput out;
+    ASSERT_TRUE(out.openToRewrite(path)) << c.name;
+    out.write(c.text);
+    EXPECT_TRUE(out.close()) << c.name;
+    EXPECT_EQ(c.bytes, dir.read(c.name)) << c.name;
+  }
+  DosOutput out;
+  EXPECT_FALSE(out.openToRewrite(dir.path()));
+  EXPECT_FALSE(out.openToRewrite(dir.file("no/such/folder/file")));
 }
 
 TEST(DosText, WriteFailsOnFolder) {

@@ -160,6 +160,30 @@ TEST(LocatorDiff, RandomMessagesInRandomBlocks) {
   }
 }
 
+// Each width of vectors the processor offers, and the plain loop, find the
+// same in the same messages.
+TEST(LocatorDiff, EveryVectorWidthFindsTheSame) {
+  struct Width {
+    explicit Width(int bytes) { MarkerScanner::vector_bytes = bytes; }
+    ~Width() { MarkerScanner::vector_bytes = 0; }
+  };
+  for (int bytes : {1, 16, 32, 64}) {
+    if (bytes > MarkerScanner::widestVectors()) continue;
+    Width width(bytes);
+    std::mt19937 rng(20260111);
+    for (int i = 0; i < 1500; ++i) {
+      std::string message = randomMessage(rng);
+      Expected want = model(message);
+      for (std::size_t most : {7, 200, 5000})
+        expectSame(want, scanInBlocks(message, rng, most), message);
+      if (testing::Test::HasFailure()) {
+        ADD_FAILURE() << "with vectors of " << bytes << " bytes";
+        return;
+      }
+    }
+  }
+}
+
 TEST(LocatorDiff, RandomMessagesFromFiles) {
   std::mt19937 rng(20240314);
   ScratchDir dir;

@@ -27,6 +27,12 @@ struct MarkerScanner {
   // How much of a block is cleaned of CRs at a time, from its first CR on.
   std::size_t clean_block = std::size_t{1} << 16;
 
+  // For tests only: when above 0, the search uses vectors of at most this many
+  // bytes (1: none), so that each width the processor offers can be tried.
+  static inline int vector_bytes = 0;
+  // The widest vectors, in bytes, that the search can use on this processor.
+  static int widestVectors();
+
   // With every_line set, each qualifying line is also kept in lines, in the
   // order of the message, as soon as it has ended: its format (0 current, 1
   // version 1.00) and its text from the marker on. The caller takes them out
@@ -56,6 +62,9 @@ struct MarkerScanner {
 
   std::size_t take(const char* text, std::size_t n);
   std::size_t search(const char* s, std::size_t from, std::size_t limit, std::size_t len);
+  std::size_t searchEvents(const char* s, std::size_t at, std::size_t limit, std::size_t len);
+  std::size_t lineEnd(const char* s, std::size_t at, std::size_t limit) const;
+  bool takeEvent(const char* s, std::size_t event);
   void startLine(Format& f, std::size_t at);
   void grow(Format& f, const char* s, std::size_t to);
   void endLines(const char* s, std::size_t at);

@@ -1,6 +1,5 @@
 // POLL's report as text: plain, quoted for a reply, or with colour.
 #include <algorithm>
-#include <cmath>
 
 #include "format.h"
 #include "poll/results.h"
@@ -141,7 +140,9 @@ std::string quoted(const std::string& text) {
 
 int barLength(long long votes, long long writers) {
   if (writers <= 0 || votes <= 0) return 0;
-  return static_cast<int>(std::lround(static_cast<double>(votes) * kBarWidth / writers));
+  // Rounded to the nearest whole character, a half up, in whole numbers: the
+  // program then needs no mathematics library to be loaded when it starts.
+  return static_cast<int>((2 * votes * kBarWidth + writers) / (2 * writers));
 }
 
 std::string share(long long votes, long long writers) {

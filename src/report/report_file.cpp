@@ -19,7 +19,7 @@ void writeReport(const std::string& path, const std::string& text) {
     cleanExit(0);
   }
   DosOutput out;
-  if (!out.open(path)) {
+  if (!out.openToRewrite(path)) {
     *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
     cleanExit(1);
   }
