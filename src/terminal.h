@@ -35,6 +35,10 @@ std::string forTerminal(std::string_view text);
 // and code points past U+10FFFF are not valid.
 std::size_t utf8ErrorAt(std::string_view text);
 
+// The length of the valid UTF-8 sequence that starts at text[i] (1 for
+// ASCII), or 0 when none does there.
+std::size_t utf8LengthAt(std::string_view text, std::size_t i);
+
 // The name questionnaire text is converted from: charset when the system can
 // convert from it, else "CP437".
 std::string sourceCharset(const std::string& charset);
