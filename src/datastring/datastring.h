@@ -9,11 +9,6 @@
 inline constexpr std::string_view kMarker = "... PD";
 inline constexpr std::size_t kPrefixLength = 10;
 
-// The prefix MAKE writes for questionnaire number.
-inline std::string currentPrefix(const std::string& number) {
-  return std::string(kMarker) + number + ":";
-}
-
 // The version-1.00 format, always read with questionnaire 100.
 inline constexpr std::string_view kMarker100 = "... Polldeck1.00:";
 inline constexpr std::size_t kPrefix100Length = 17;

@@ -24,6 +24,10 @@ inline std::string questionnaireFileName(const std::string& number) {
   return "PD" + number + ".cfg";
 }
 
+// The datastring prefix a questionnaire's own strings carry, which the loader
+// builds from its number for MAKE: "... PD", the number and a colon.
+inline std::string madePrefix(const std::string& number) { return "... PD" + number + ":"; }
+
 // A loaded questionnaire: its whole text with terminators written in, and the
 // two indexes of offsets into it, which hold only the slots the scan filled.
 struct Questionnaire {

@@ -5,7 +5,6 @@
 #include <new>
 #include <ostream>
 
-#include "datastring/datastring.h"
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
@@ -108,7 +107,7 @@ void readCFG(const std::string& path) {
       *con_err << kWrongCfgMessage << '\n' << std::flush;
       cleanExit(20);
     }
-    if (PREFIX.empty()) PREFIX = currentPrefix(loaded.number);
+    if (PREFIX.empty()) PREFIX = madePrefix(loaded.number);
     questionnaire = std::move(loaded);
   } catch (const std::bad_alloc&) {
     std::error_code ec;

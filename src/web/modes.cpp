@@ -78,7 +78,7 @@ Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choi
   const ShelfEntry* entry = findOnShelf(shelf, number);
   if (!usable(entry, number, made.result)) return made;
   const Questionnaire& cfg = entry->cfg;
-  std::string prefix = currentPrefix(cfg.number);
+  std::string prefix = madePrefix(cfg.number);
   std::string answers;
   std::size_t group = 0;
   for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
