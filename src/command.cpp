@@ -22,8 +22,6 @@ constexpr int kEdit = 2;
 constexpr int kMake = 3;
 constexpr int kPoll = 4;
 
-bool isStandardStream(const std::string& argument) { return argument == "-"; }
-
 const char* const kBannerLine =
     "-+- Polldeck v" POLLDECK_VERSION " -+- Written by the Polldeck developers -+-\n";
 const char* const kPollUsage =

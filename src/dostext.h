@@ -16,6 +16,9 @@ inline constexpr char kCarriageReturn = '\r';
 inline constexpr char kCtrlZ = 26;
 inline bool isDosControl(char c) { return c == kCarriageReturn || c == kCtrlZ; }
 
+// "-", which READ and POLL take for standard input and standard output.
+inline bool isStandardStream(std::string_view path) { return path == "-"; }
+
 // Turns n stored bytes into text: every CR dropped, nothing from the first
 // Ctrl-Z on (ends is set then). text may be stored itself; it receives at most n
 // characters. Returns how many it received.

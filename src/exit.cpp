@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "dostext.h"
+#include "format.h"
 #include "polldeck.h"
 
 void cleanExit(int status) {
@@ -25,3 +26,13 @@ void writeError(const std::string& message) {
 }
 
 void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::flush; }
+
+std::string cantOpenMessage(const std::string& path) {
+  return format("Can't open \"%s\"...\n", path.c_str());
+}
+
+void failWith(const std::string& message) {
+  printErrorLine(message);
+  writeError(message);
+  cleanExit(1);
+}

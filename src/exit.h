@@ -22,3 +22,10 @@ void writeError(const std::string& message);
 
 // Prints text followed by a newline on the error console.
 void printErrorLine(const std::string& text);
+
+// "Can't open \"path\"...\n", the message for a file that cannot be read or created.
+std::string cantOpenMessage(const std::string& path);
+
+// Prints message as a line on the error console, copies it into out_file_name
+// with writeError, and ends the run with status 1.
+[[noreturn]] void failWith(const std::string& message);

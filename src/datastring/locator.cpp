@@ -29,17 +29,6 @@ void useDatastring(const Datastring& datastring) {
   amem = datastring.answers;
 }
 
-std::string openFailure(const std::string& path) {
-  return format("Can't open \"%s\"...\n", path.c_str());
-}
-
-[[noreturn]] void failToOpen(const std::string& path) {
-  std::string message = openFailure(path);
-  printErrorLine(message);
-  writeError(message);
-  cleanExit(1);
-}
-
 }  // namespace
 
 void failNotFound() {
@@ -61,7 +50,7 @@ MessageScan scanMessage(const std::string& path, bool standard_input) {
   MessageScan scan;
   FileBlocks in;
   if (!(standard_input ? in.openStandardInput() : in.open(path))) return scan;
-  in.shrunk_message = openFailure(path) + "\n";
+  in.shrunk_message = cantOpenMessage(path) + "\n";
   MarkerScanner scanner;
   std::string_view block = in.next();
 #ifdef POLLDECK_MAIL
@@ -99,7 +88,7 @@ bool chooseDatastring(const MessageScan& scan, Datastring& datastring) {
 
 std::string findPDString(const std::string& path) {
   MessageScan scan = scanMessage(path);
-  if (!scan.opened) failToOpen(path);
+  if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found) return "000";
   Datastring datastring;
   splitDatastring(scan.text, kPrefixLength, datastring);
@@ -109,7 +98,7 @@ std::string findPDString(const std::string& path) {
 
 std::string findPD100String(const std::string& path) {
   MessageScan scan = scanMessage(path);
-  if (!scan.opened) failToOpen(path);
+  if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found100) failNotFound();
   Datastring datastring;
   splitDatastring(scan.text100, kPrefix100Length, datastring);
@@ -120,7 +109,7 @@ std::string findPD100String(const std::string& path) {
 void loadDatastring(const std::string& message_path, const std::string& folder,
                     bool standard_input) {
   MessageScan scan = scanMessage(message_path, standard_input);
-  if (!scan.opened) failToOpen(message_path);
+  if (!scan.opened) failWith(cantOpenMessage(message_path));
   Datastring datastring;
   if (!chooseDatastring(scan, datastring)) failNotFound();
   useDatastring(datastring);

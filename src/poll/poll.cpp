@@ -6,7 +6,6 @@
 #include "datastring/scanner.h"
 #include "dostext.h"
 #include "exit.h"
-#include "format.h"
 #include "mail/mail.h"
 #include "poll/count.h"
 #include "poll/results.h"
@@ -16,17 +15,6 @@
 #include "report/report_file.h"
 
 namespace {
-
-[[noreturn]] void failWithMessage(const std::string& message) {
-  printErrorLine(message);
-  writeError(message);
-  cleanExit(1);
-}
-
-[[noreturn]] void failMalformed() {
-  *con_err << kWrongCfgMessage << '\n' << std::flush;
-  cleanExit(20);
-}
 
 #ifdef POLLDECK_MAIL
 // One message of a mail file as it is read: its sender, and its text searched
@@ -84,22 +72,20 @@ void countMail(PollCount& count, const CountVote& vote, FileBlocks& in, std::str
     mail.scanner.feed(text);
     return true;
   };
-  if (!readMailText(in, first, sink)) failWithMessage(cant_open);
+  if (!readMailText(in, first, sink)) failWith(cant_open);
   endMessage(mail);
 }
 #endif
 
 void countFile(PollCount& count, const CountVote& vote, const std::string& path) {
   FileBlocks in;
-  bool piped = path == "-";
-  std::string cant_open = format("Can't open \"%s\"...\n", path.c_str());
-  if (!(piped ? in.openStandardInput() : in.open(path))) failWithMessage(cant_open);
+  std::string cant_open = cantOpenMessage(path);
+  if (!(isStandardStream(path) ? in.openStandardInput() : in.open(path))) failWith(cant_open);
   in.shrunk_message = cant_open + "\n";
   std::string_view block = in.next();
 #ifdef POLLDECK_MAIL
   // Mail counts one vote per sender, from the text its reader shows.
-  if (looksLikeMail(block) && haveMailReader())
-    return countMail(count, vote, in, block, cant_open);
+  if (looksLikeMail(block) && haveMailReader()) return countMail(count, vote, in, block, cant_open);
 #endif
   MarkerScanner scanner;
   scanner.every_line = true;
@@ -108,7 +94,7 @@ void countFile(PollCount& count, const CountVote& vote, const std::string& path)
     if (!countLines(count, scanner, vote)) failMalformed();
     if (!more) break;
   }
-  if (in.failed()) failWithMessage(cant_open);
+  if (in.failed()) failWith(cant_open);
   MessageScan ignored;
   scanner.finish(ignored);
   if (!countLines(count, scanner, vote)) failMalformed();

@@ -31,12 +31,6 @@ int numberAt(const std::string& text, std::size_t from, std::size_t count) {
   return value;
 }
 
-[[noreturn]] void failWithMessage(const std::string& message) {
-  printErrorLine(message);
-  writeError(message);
-  cleanExit(1);
-}
-
 bool headerIsSound(const std::string& text) {
   std::size_t end = text.find('\n');
   std::size_t length = end == std::string::npos ? text.size() : end;
@@ -96,24 +90,26 @@ LoadResult loadQuestionnaire(const std::string& path, Questionnaire& q) {
   return parseQuestionnaire(std::move(text), q) ? LoadResult::kLoaded : LoadResult::kMalformed;
 }
 
+void failMalformed() {
+  *con_err << kWrongCfgMessage << '\n' << std::flush;
+  cleanExit(20);
+}
+
 void readCFG(const std::string& path) {
   ANSWERS = 0;
   QUESTIONS = 0;
   try {
     Questionnaire loaded;
     LoadResult result = loadQuestionnaire(path, loaded);
-    if (result == LoadResult::kUnreadable) failWithMessage(missingQuestionnaireMessage(path));
-    if (result == LoadResult::kMalformed) {
-      *con_err << kWrongCfgMessage << '\n' << std::flush;
-      cleanExit(20);
-    }
+    if (result == LoadResult::kUnreadable) failWith(missingQuestionnaireMessage(path));
+    if (result == LoadResult::kMalformed) failMalformed();
     if (PREFIX.empty()) PREFIX = madePrefix(loaded.number);
     questionnaire = std::move(loaded);
   } catch (const std::bad_alloc&) {
     std::error_code ec;
     auto needed = std::filesystem::file_size(path, ec);
-    failWithMessage(format("Not enough memory, Polldeck needs atleast %ld bytes!\n",
-                           static_cast<long>(ec ? 0 : needed)));
+    failWith(format("Not enough memory, Polldeck needs atleast %ld bytes!\n",
+                    static_cast<long>(ec ? 0 : needed)));
   }
 }
 

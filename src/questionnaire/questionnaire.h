@@ -19,6 +19,9 @@ std::string missingQuestionnaireMessage(const std::string& path);
 // What they say when a questionnaire's header is malformed.
 inline constexpr const char* kWrongCfgMessage = "Wrong CFG file!";
 
+// Says so on the error console (only there) and ends the run with status 20.
+[[noreturn]] void failMalformed();
+
 // Loads questionnaire text as read from its file (CRs dropped, cut at a
 // Ctrl-Z) into q. False when the header is malformed; q is then untouched.
 // Throws std::bad_alloc when memory runs out.

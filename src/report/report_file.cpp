@@ -10,7 +10,7 @@
 
 // A report that did not reach its place completely is a failure, not a result.
 void writeReport(const std::string& path, const std::string& text) {
-  if (path == "-") {
+  if (isStandardStream(path)) {
     *con_out << forTerminal(text) << std::flush;
     if (!*con_out) {
       *con_err << "Can't write to \"-\"...\n" << std::flush;
@@ -20,7 +20,7 @@ void writeReport(const std::string& path, const std::string& text) {
   }
   DosOutput out;
   if (!out.openToRewrite(path)) {
-    *con_err << format("Can't open \"%s\"...\n", path.c_str()) << std::flush;
+    *con_err << cantOpenMessage(path) << std::flush;
     cleanExit(1);
   }
   out.write(text);
