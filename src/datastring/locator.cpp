@@ -6,7 +6,6 @@
 #include "datastring/scanner.h"
 #include "dostext.h"
 #include "exit.h"
-#include "format.h"
 #include "mail/mail.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
