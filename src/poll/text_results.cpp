@@ -5,6 +5,7 @@
 #include "poll/results.h"
 #include "polldeck.h"
 #include "safe_text.h"
+#include "terminal.h"
 
 namespace {
 
@@ -16,22 +17,7 @@ constexpr std::size_t kLineWidth = 75;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-bool isUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80         ? 1
-                         : (c >> 5) == 6  ? 2
-                         : (c >> 4) == 14 ? 3
-                         : (c >> 3) == 30 ? 4
-                                          : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return false;
-    i += length;
-  }
-  return true;
-}
+bool isUtf8(const std::string& text) { return utf8ErrorAt(text) == std::string_view::npos; }
 
 // The places a terminal shows text in: characters of UTF-8 text, bytes of
 // any other (a DOS code page has one byte a character).
@@ -69,9 +55,8 @@ std::string wrapped(const std::string& text, std::size_t width, std::size_t inde
     std::size_t blank = head.rfind(' ');
     std::size_t cut = blank == std::string::npos || blank == 0 ? head.size() : blank;
     out += rest.substr(0, cut) + "\n" + std::string(indent, ' ');
-    rest = rest.substr(cut);
-    rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size()
-                                                                   : rest.find_first_not_of(' '));
+    // The blanks the line was broken at do not start the next one.
+    rest = rest.substr(std::min(rest.find_first_not_of(' ', cut), rest.size()));
     room = width - indent;
   }
   return out + rest;
