@@ -8,6 +8,8 @@
 #include <ostream>
 #include <vector>
 
+#include "safe_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -240,27 +242,6 @@ std::size_t utf8ErrorAt(std::string_view text) {
   return std::string_view::npos;
 }
 
-namespace {
-
-// A character set such as ISO-8859-1 has the C1 controls as single bytes, which
-// UTF-8 writes as C2 80 to C2 9F: converted text shows them as '?', so that a
-// text cannot steer the terminal through its conversion.
-std::string withoutC1(std::string text) {
-  std::string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (static_cast<unsigned char>(text[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      kept += '?';
-      ++i;
-    } else {
-      kept += text[i];
-    }
-  }
-  return kept;
-}
-
-}  // namespace
-
 std::string forTerminal(std::string_view text) {
   if (!terminal.screen || !terminal.utf8 || utf8ErrorAt(text) == std::string_view::npos)
     return std::string(text);
@@ -268,6 +249,8 @@ std::string forTerminal(std::string_view text) {
   std::string shown;
   while (!text.empty()) {
     std::string_view line = text.substr(0, text.find('\n'));
+    // A character set such as ISO-8859-1 has the C1 controls as single bytes,
+    // which would come out of the conversion as controls a terminal obeys.
     shown += utf8ErrorAt(line) == std::string_view::npos
                  ? std::string(line)
                  : withoutC1(toUtf8(line, terminal.charset));
