@@ -23,8 +23,7 @@ std::string tamperWarning() {
 
 }  // namespace
 
-std::string personReport(const Questionnaire& cfg, const std::string& answers, ReportStyle style) {
-  Profile profile = decodeProfile(cfg, answers);
+std::string personReport(const Profile& profile, ReportStyle style) {
   if (profile.verdict == Profile::Verdict::kTampered) return tamperWarning();
   std::string text = PD_SIGN;
   if (profile.verdict == Profile::Verdict::kShort)
@@ -38,9 +37,9 @@ std::string personReport(const Questionnaire& cfg, const std::string& answers, R
 }
 
 void showPerson(const std::string& path) {
-  if (decodeProfile(questionnaire, amem).verdict == Profile::Verdict::kTampered)
-    writeMessageToLamerUser(path);
-  writeReport(path, personReport(questionnaire, amem, chosenReportStyle()));
+  Profile profile = decodeProfile(questionnaire, amem);
+  if (profile.verdict == Profile::Verdict::kTampered) writeMessageToLamerUser(path);
+  writeReport(path, personReport(profile, chosenReportStyle()));
 }
 
 void writeMessageToLamerUser(const std::string& path) { writeReport(path, tamperWarning()); }

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "questionnaire/layout.h"
+#include "report/profile.h"
 #include "report/style.h"
 
-// The whole report READ writes for answers (an answer string after its
-// prefix) decoded against cfg, with "\n" line ends: the profile in style,
-// or the notice for a short string, or the warning for a tampered one.
-std::string personReport(const Questionnaire& cfg, const std::string& answers, ReportStyle style);
+// The whole report READ writes for a decoded answer string, with "\n" line
+// ends: the profile in style, or the notice for a short string, or the
+// warning for a tampered one.
+std::string personReport(const Profile& profile, ReportStyle style);
 
 // Writes the profile of PREFIX and amem into path in the style main chose, or
 // onto standard output when path is "-". Never returns: status 0 after a

@@ -70,7 +70,7 @@ ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle
   ModeResult result;
   if (!locate(shelf, message, true, datastring, entry, result)) return result;
   Profile profile = decodeProfile(entry->cfg, datastring.answers);
-  return {kindOf(profile.verdict), personReport(entry->cfg, datastring.answers, style)};
+  return {kindOf(profile.verdict), personReport(profile, style)};
 }
 
 Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choices) {
