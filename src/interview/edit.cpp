@@ -31,14 +31,11 @@ void showQuestionList() {
   out << format("\nPlease select within 1 - %d: ", QUESTIONS);
 }
 
-// Asks question q again and stores the answer in amem. A short string is
-// padded with the first answer so the new one lands in its place.
+// Asks question q again and stores the answer in amem.
 void changeAnswer(int q) {
   char answer = 0;
   while (answer == 0) answer = askUser(q);
-  std::size_t at = static_cast<std::size_t>(q);
-  if (amem.size() <= at) amem.resize(at + 1, answerChar(0));
-  amem[at] = answer;
+  setAnswer(amem, q, answer);
 }
 
 // The end of input here counts as "no".
@@ -66,6 +63,12 @@ void saveDatastring() {
 }
 
 }  // namespace
+
+void setAnswer(std::string& answers, int q, char answer) {
+  std::size_t at = static_cast<std::size_t>(q);
+  if (answers.size() <= at) answers.resize(at + 1, answerChar(0));
+  answers[at] = answer;
+}
 
 std::string editedFileText(const std::string& datastring) {
   return std::string(PD_SIGN) + "Your new Polldeck datastring:\n\n" + datastring + "\n\n";

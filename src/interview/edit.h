@@ -3,6 +3,10 @@
 
 #include <string>
 
+// Puts answer in question q's place of answers. A short string is padded
+// with the first answer so the new one lands in its place.
+void setAnswer(std::string& answers, int q, char answer);
+
 // The whole file EDIT saves for a datastring (its prefix and answers).
 std::string editedFileText(const std::string& datastring);
 

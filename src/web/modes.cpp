@@ -121,10 +121,7 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
   std::size_t group = 0;
   for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
     int choice = choiceFor(choices, q);
-    if (choice < 0 || choice >= answerCount(cfg, group)) continue;
-    std::size_t at = static_cast<std::size_t>(q);
-    if (answers.size() <= at) answers.resize(at + 1, answerChar(0));
-    answers[at] = answerChar(choice);
+    if (choice >= 0 && choice < answerCount(cfg, group)) setAnswer(answers, q, answerChar(choice));
   }
   edited.datastring = found.datastring.prefix + answers;
   edited.result = {"edited", editedFileText(edited.datastring)};
