@@ -52,6 +52,17 @@ void refuseToWriteOver(const std::string& questionnaire_path, const std::string&
   cleanExit(1);
 }
 
+// Nor does MAKE empty a file that holds anything else than a datastring file,
+// such as a signature typed as the output. An empty file, or one that begins
+// with the banner (a datastring file of an earlier run), is MAKE's to write.
+void refuseToEmptyAForeignFile(const std::string& output_path) {
+  if (!fileHasBytes(output_path) || beginsWithBanner(output_path)) return;
+  *con_err << format("\"%s\" is not a Polldeck datastring file; MAKE will not write over it...\n",
+                     output_path.c_str())
+           << std::flush;
+  cleanExit(1);
+}
+
 void runMode(int argc, const char* const* argv) {
   PREFIX.clear();
   if (argc < 4) showTemplate("Not enough arguments.\nTemplate:");
@@ -59,6 +70,7 @@ void runMode(int argc, const char* const* argv) {
   if (mode == kPoll) runPoll(argc, argv);
   if (mode == kMake) {
     refuseToWriteOver(argv[2], argv[3]);
+    refuseToEmptyAForeignFile(argv[3]);
     out_file_name = argv[3];
     if (argc != 4) showTemplate("Wrong number of arguments");
     readCFG(argv[2]);
@@ -68,7 +80,13 @@ void runMode(int argc, const char* const* argv) {
   // error console only, which already gets every one of them.
   bool piped_in = mode == kRead && isStandardStream(argv[3]);
   if (argc == 6) out_file_name = mode == kRead && isStandardStream(argv[4]) ? "" : argv[4];
-  loadDatastring(argv[3], argv[2], piped_in);
+  // READ's report, and the copy of an error before it, would replace the
+  // message or the questionnaire when the output file is one of them.
+  bool guarded = mode == kRead && argc == 6;
+  if (guarded) refuseOutputOverInput(argv[4], argv[3], "message file", "READ");
+  std::string questionnaire_path = locateDatastring(argv[3], argv[2], piped_in);
+  if (guarded) refuseOutputOverInput(argv[4], questionnaire_path, "questionnaire", "READ");
+  readCFG(questionnaire_path);
   if (mode == kEdit) {
     out_file_name = argv[3];
     editDatastring();

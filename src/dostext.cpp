@@ -87,6 +87,33 @@ bool readDosFile(const std::string& path, std::string& text) {
   return true;
 }
 
+bool dosTextBeginsWith(const std::string& path, std::string_view start) {
+  if (path.empty() || isFolder(path)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::string text;
+  bool ends = false;
+  char block[512];
+  while (text.size() < start.size() && !ends) {
+    std::size_t n = std::fread(block, 1, sizeof block, file);
+    if (n == 0) break;
+    text.append(block, toDosText(block, n, block, ends));
+  }
+  std::fclose(file);
+  return std::string_view(text).substr(0, start.size()) == start;
+}
+
+bool fileHasBytes(const std::string& path) {
+#ifdef _WIN32
+  struct _stat64 st;
+  return !path.empty() && ::_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFREG) &&
+         st.st_size > 0;
+#else
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+#endif
+}
+
 namespace {
 
 // Mapped windows this large keep the cost of mapping small against the cost of

@@ -27,6 +27,15 @@ std::size_t toDosText(const char* stored, std::size_t n, char* text, bool& ends)
 // Reads a whole DOS text file into text. False when it cannot be opened or read.
 bool readDosFile(const std::string& path, std::string& text);
 
+// True when the file's text, read as every input is (CRs dropped, nothing
+// from a Ctrl-Z on), begins with start; only that much of it is read. False
+// when it cannot be read.
+bool dosTextBeginsWith(const std::string& path, std::string_view start);
+
+// True when path names a regular file (through a symbolic link too) of at
+// least one byte.
+bool fileHasBytes(const std::string& path);
+
 // Reads a file's bytes exactly as stored, CRs and Ctrl-Z included, for a look
 // at how it was written. False when it cannot be opened or read.
 bool readRawFile(const std::string& path, std::string& bytes);

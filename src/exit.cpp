@@ -36,3 +36,11 @@ void failWith(const std::string& message) {
   writeError(message);
   cleanExit(1);
 }
+
+void refuseOutputOverInput(const std::string& output, const std::string& input, const char* what,
+                           const char* mode) {
+  if (isStandardStream(output) || isStandardStream(input) || !sameFile(output, input)) return;
+  printErrorLine(format("\"%s\" is the %s \"%s\"; %s will not write over it...", output.c_str(),
+                        what, input.c_str(), mode));
+  cleanExit(1);
+}

@@ -29,3 +29,11 @@ std::string cantOpenMessage(const std::string& path);
 // Prints message as a line on the error console, copies it into out_file_name
 // with writeError, and ends the run with status 1.
 [[noreturn]] void failWith(const std::string& message);
+
+// Ends the run with status 1 when output, a file the run is about to write, is
+// input, a file it reads (also through another path, a hard link or a
+// symbolic link); what names input in the message ("message file",
+// "questionnaire"), mode the run. Nothing is written then, not even a copy of
+// the message. "-" on either side is a stream, never a file of the run's.
+void refuseOutputOverInput(const std::string& output, const std::string& input, const char* what,
+                           const char* mode);

@@ -84,7 +84,7 @@ TEST(Command, KeywordIgnoresCase) {
 
 TEST(CommandProgram, MakeWithWrongCountAlsoWritesUsageIntoTheOutputFile) {
   ScratchDir dir;
-  dir.write("out.txt", "this goes");
+  dir.write("out.txt", dos(banner()) + "this goes");
   RunResult r = runBinary(dir.root, {"MAKE", "a.cfg", "out.txt", "extra"});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(usage("Wrong number of arguments"), r.err);
@@ -120,11 +120,14 @@ TEST(CommandProgram, MakeNeverWritesOverItsQuestionnaire) {
     EXPECT_EQ("", r.out);
     EXPECT_EQ(ageSmokeQuestionnaire("042"), dir.read("PD042.cfg")) << c.named;
   }
-  // Another file of the same text is another file.
+  // Another file of the same text is another file, kept only because it is
+  // not a datastring file.
   dir.write("copy.cfg", ageSmokeQuestionnaire("042"));
   RunResult r = runBinary(dir.root, {"MAKE", "PD042.cfg", "copy.cfg"}, "1\n0\n");
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(ageSmokeQuestionnaire("042"), dir.read("PD042.cfg"));
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("\"copy.cfg\" is not a Polldeck datastring file; MAKE will not write over it...\n",
+            r.err);
+  EXPECT_EQ(ageSmokeQuestionnaire("042"), dir.read("copy.cfg"));
 }
 
 TEST(Command, OtherUsageErrorsTouchNoFile) {
@@ -147,9 +150,9 @@ TEST(CommandProgram, MakeReportsAMissingQuestionnaire) {
 TEST(CommandProgram, MakeReportsAMalformedHeaderOnTheConsoleOnly) {
   ScratchDir dir;
   dir.write("bad.cfg", "/001-002/0006@\r\nQ\r\nA\r\n@\r\n");
-  dir.write("out.txt", "untouched");
+  dir.write("out.txt", dos(banner()) + "untouched");
   RunResult r = runBinary(dir.root, {"MAKE", "bad.cfg", "out.txt"});
   EXPECT_EQ(20, r.status);
   EXPECT_EQ("Wrong CFG file!\n", r.err);
-  EXPECT_EQ("untouched", dir.read("out.txt"));
+  EXPECT_EQ(dos(banner()) + "untouched", dir.read("out.txt"));
 }

@@ -61,12 +61,15 @@ TEST(MakeProgram, InputEndingEarlyKeepsWhatWasWritten) {
     std::string input;
     std::string datastring;
     std::string screens;
-  } cases[] = {
+  };
+  // A datastring file of an earlier run, which MAKE writes over.
+  const std::string old = fileUpTo("... PD001:AA") + "\r\n\r\n";
+  const Case cases[] = {
       {"", "", "... PD001:", ageScreen()},
-      {"an old datastring that must go\r\n", "", "... PD001:", ageScreen()},
-      {"old", "x\n\n", "... PD001:", ageScreen()},
-      {"old", "1\n", "... PD001:B", ageScreen() + smokeScreen()},
-      {"old", "1\n5\n", "... PD001:B",
+      {old, "", "... PD001:", ageScreen()},
+      {old, "x\n\n", "... PD001:", ageScreen()},
+      {old, "1\n", "... PD001:B", ageScreen() + smokeScreen()},
+      {old, "1\n5\n", "... PD001:B",
        ageScreen() + smokeScreen() + "Please choose between 0 and 1!\n\nPress return."},
   };
   for (const Case& c : cases) {

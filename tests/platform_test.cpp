@@ -87,7 +87,7 @@ TEST(PlatformProgram, MakeWritesTheSameBytes) {
        0,
        "\r\n... PD007:BA\r\n\r\n"},
       {"LF questionnaire ending in Ctrl-Z, CR LF keyboard, a reply out of range",
-       {{"PD007.cfg", kQuestionnaire + "\x1a@junk\n"}, {"tag.txt", "old contents\n"}},
+       {{"PD007.cfg", kQuestionnaire + "\x1a@junk\n"}, {"tag.txt", banner() + "... PD007:AB\n\n"}},
        {"MAKE", "PD007.cfg", "tag.txt"},
        "7\r\n\r\nx\r\n1\r\n0\r\n",
        0,

@@ -109,15 +109,16 @@ TEST(Report, QuestionsTheQuestionnaireDoesNotHold) {
   EXPECT_EQ(dos(banner() + two + "Registration #x\n\n"), report("BA0x", "plain", cfg, "004"));
 }
 
-TEST(Report, ReportReplacesTheMessageItself) {
+TEST(Report, ReportNeverReplacesTheMessageItself) {
   ScratchDir dir;
   dir.write("PD002.cfg", kAgeSmoke);
   dir.write("msg.txt", "Hi\r\n... PD002:AB Hanna\r\n");
-  RunResult r =
-      runInProcess({"READ", dir.path(), dir.file("msg.txt"), dir.file("msg.txt"), "Mail"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(dos(banner() + "> What is your age?\nUnder 20\n\n> Do you smoke?\nNo\n\n"),
-            dir.read("msg.txt"));
+  std::string msg = dir.file("msg.txt");
+  RunResult r = runInProcess({"READ", dir.path(), msg, msg, "Mail"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("\"" + msg + "\" is the message file \"" + msg + "\"; READ will not write over it...\n",
+            r.err);
+  EXPECT_EQ("Hi\r\n... PD002:AB Hanna\r\n", dir.read("msg.txt"));
 }
 
 TEST(Report, FileThatCannotTakeTheReportIsAFailure) {

@@ -105,12 +105,17 @@ std::string findPD100String(const std::string& path) {
   return kNumber100;
 }
 
-void loadDatastring(const std::string& message_path, const std::string& folder,
-                    bool standard_input) {
+std::string locateDatastring(const std::string& message_path, const std::string& folder,
+                             bool standard_input) {
   MessageScan scan = scanMessage(message_path, standard_input);
   if (!scan.opened) failWith(cantOpenMessage(message_path));
   Datastring datastring;
   if (!chooseDatastring(scan, datastring)) failNotFound();
   useDatastring(datastring);
-  readCFG(folder + questionnaireFileName(datastring.number));
+  return folder + questionnaireFileName(datastring.number);
+}
+
+void loadDatastring(const std::string& message_path, const std::string& folder,
+                    bool standard_input) {
+  readCFG(locateDatastring(message_path, folder, standard_input));
 }

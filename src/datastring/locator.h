@@ -50,6 +50,12 @@ std::string findPDString(const std::string& path);
 // "100". An unreadable file or no datastring ends the run with status 1.
 std::string findPD100String(const std::string& path);
 
+// Finds the datastring in the message file as loadDatastring does, sets
+// PREFIX and amem, and returns the path of the questionnaire it names in
+// folder, which is not loaded yet.
+std::string locateDatastring(const std::string& message_path, const std::string& folder,
+                             bool standard_input = false);
+
 // Finds the datastring in the message file (current format first, then
 // version 1.00) and loads the questionnaire it names from folder, which is
 // used exactly as typed. Returns only when both succeeded. With

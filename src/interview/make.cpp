@@ -13,6 +13,8 @@ std::string madeFileHead(const std::string& prefix) {
          prefix;
 }
 
+bool beginsWithBanner(const std::string& path) { return dosTextBeginsWith(path, PD_SIGN); }
+
 void makeDatastring(const std::string& path) {
   DosOutput out;
   // The file is created before the first question, so a broken-off interview

@@ -8,6 +8,10 @@
 std::string madeFileHead(const std::string& prefix);
 inline constexpr const char* kMadeFileTail = "\n\n";
 
+// True when the file at path begins with the banner that MAKE and EDIT write
+// first, as a datastring file of theirs does; its CRs do not count.
+bool beginsWithBanner(const std::string& path);
+
 // Asks every question and writes the datastring file at path. Never returns:
 // ends the run with status 0, or 1 when the file cannot be written.
 [[noreturn]] void makeDatastring(const std::string& path);

@@ -104,8 +104,14 @@ void countFile(PollCount& count, const CountVote& vote, const std::string& path)
 
 void showPoll(const std::string& folder, const std::string& out_path, ReportStyle style,
               const std::vector<std::string>& files) {
+  // The results must not replace one of the files they are counted from.
+  for (const std::string& path : files)
+    refuseOutputOverInput(out_path, path, "message file", "POLL");
   PollCount count;
   CountVote vote = [&](PollTally& tally, const Datastring& datastring) {
+    if (!tally.questionnaires.count(datastring.number))
+      refuseOutputOverInput(out_path, folder + questionnaireFileName(datastring.number),
+                            "questionnaire", "POLL");
     return countVote(tally, folder, datastring);
   };
   for (const std::string& path : files) countFile(count, vote, path);

@@ -1,0 +1,189 @@
+// Files a run must not write over, through the built program: READ and POLL
+// onto one of their inputs, and MAKE onto a file that is not a datastring file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// Every file below root, by its path from there, with its bytes.
+Files filesIn(const ScratchDir& dir) {
+  Files files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.root))
+    if (!entry.is_directory()) {
+      std::string name = fs::relative(entry.path(), dir.root).generic_string();
+      files[name] = dir.read(name);
+    }
+  return files;
+}
+
+std::string refusal(const std::string& output, const std::string& what, const std::string& input,
+                    const std::string& mode) {
+  return "\"" + output + "\" is the " + what + " \"" + input + "\"; " + mode +
+         " will not write over it...\n";
+}
+
+std::string notDatastringFile(const std::string& output) {
+  return "\"" + output + "\" is not a Polldeck datastring file; MAKE will not write over it...\n";
+}
+
+const char* const kMailbox =
+    "From hanna@example.org Mon Mar 13 09:00:00 2023\n"
+    "From: Hanna <hanna@example.org>\n"
+    "Subject: poll\n\n"
+    "Count me in.\n... PD001:AB\n";
+
+}  // namespace
+
+TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
+  struct Case {
+    std::vector<std::string> args;
+    bool links;       // uses the links, which only the Linux build's run has
+    std::string err;  // empty: the run succeeds and writes its output
+  } cases[] = {
+      {{"READ", "q/", "msg.txt", "msg.txt", "NOANSI"},
+       false,
+       refusal("msg.txt", "message file", "msg.txt", "READ")},
+      {{"read", "q/", "msg.txt", "./q/../msg.txt", "ANSI"},
+       false,
+       refusal("./q/../msg.txt", "message file", "msg.txt", "READ")},
+      // Its error copy would replace the message as well.
+      {{"READ", "q/", "none.txt", "none.txt", "NOANSI"},
+       false,
+       refusal("none.txt", "message file", "none.txt", "READ")},
+      {{"READ", "q/", "msg.txt", "q/PD001.cfg", "NOANSI"},
+       false,
+       refusal("q/PD001.cfg", "questionnaire", "q/PD001.cfg", "READ")},
+      {{"READ", "./q/", "msg.txt", "q/PD001.cfg", "MAIL"},
+       false,
+       refusal("q/PD001.cfg", "questionnaire", "./q/PD001.cfg", "READ")},
+      {{"READ", "q/", "msg.txt", "hard.cfg", "NOANSI"},
+       true,
+       refusal("hard.cfg", "questionnaire", "q/PD001.cfg", "READ")},
+      {{"READ", "q/", "msg.txt", "soft.cfg", "NOANSI"},
+       true,
+       refusal("soft.cfg", "questionnaire", "q/PD001.cfg", "READ")},
+      {{"READ", "q/", "msglink.txt", "msg.txt", "NOANSI"},
+       true,
+       refusal("msg.txt", "message file", "msglink.txt", "READ")},
+      {{"POLL", "q/", "inbox.mbox", "CSV", "other.txt", "inbox.mbox"},
+       false,
+       refusal("inbox.mbox", "message file", "inbox.mbox", "POLL")},
+      {{"POLL", "q/", "msg.txt", "NOANSI", "other.txt", "msg.txt", "other.txt"},
+       false,
+       refusal("msg.txt", "message file", "msg.txt", "POLL")},
+      // The second questionnaire is met only in the second file.
+      {{"POLL", "q/", "q/PD001.cfg", "HTML", "other.txt", "msg.txt"},
+       false,
+       refusal("q/PD001.cfg", "questionnaire", "q/PD001.cfg", "POLL")},
+      // A mail vote counts only once every message is read.
+      {{"POLL", "q/", "q/PD001.cfg", "CSV", "inbox.mbox"},
+       false,
+       refusal("q/PD001.cfg", "questionnaire", "q/PD001.cfg", "POLL")},
+      {{"POLL", "q/", "soft.cfg", "NOANSI", "msg.txt"},
+       true,
+       refusal("soft.cfg", "questionnaire", "q/PD001.cfg", "POLL")},
+      // A file of the same text and an output that is not there yet are no
+      // inputs.
+      {{"READ", "q/", "msg.txt", "copy.txt", "NOANSI"}, false, ""},
+      {{"READ", "q/", "msg.txt", "new.txt", "NOANSI"}, false, ""},
+      {{"POLL", "q/", "copy.txt", "CSV", "msg.txt", "other.txt"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string& output = c.args[0] == "POLL" ? c.args[2] : c.args[3];
+    SCOPED_TRACE(c.args[0] + " onto " + output);
+    if (c.links && testingWindowsBuild()) continue;
+    ScratchDir dir;
+    fs::create_directory(dir.file("q"));
+    dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
+    dir.write("q/PD002.cfg", ageSmokeQuestionnaire("002"));
+    dir.write("msg.txt", "Hi all,\r\n... PD001:BA\r\n");
+    dir.write("copy.txt", "Hi all,\r\n... PD001:BA\r\n");
+    dir.write("other.txt", "... PD002:AA\r\n");
+    dir.write("none.txt", "No tagline today.\r\n");
+    dir.write("inbox.mbox", kMailbox);
+    if (!testingWindowsBuild()) {
+      fs::create_hard_link(dir.file("q/PD001.cfg"), dir.file("hard.cfg"));
+      fs::create_symlink("q/PD001.cfg", dir.file("soft.cfg"));
+      fs::create_hard_link(dir.file("msg.txt"), dir.file("msglink.txt"));
+    }
+    Files before = filesIn(dir);
+    RunResult r = runBinary(dir.root, c.args);
+    if (c.err.empty()) {
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_NE(before[output], dir.read(output));
+      continue;
+    }
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(before, filesIn(dir));
+  }
+}
+
+TEST(OutputGuardProgram, ReadOntoStandardOutputNeedsNoCheck) {
+  ScratchDir dir;
+  dir.write("PD001.cfg", ageSmokeQuestionnaire("001"));
+  // A file named "-" is not standard output.
+  dir.write("-", "... PD001:AB\r\n");
+  RunResult r = runBinary(dir.root, {"READ", "./", "-", "-", "NOANSI"}, "... PD001:BA\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("20 or over")) << r.out;
+  EXPECT_EQ("... PD001:AB\r\n", dir.read("-"));
+}
+
+TEST(OutputGuardProgram, MakeWritesOnlyOverADatastringFileOrAnEmptyOne) {
+  const std::string made = dos(banner() +
+                               "Put the following (tag)line in all your future messages.\n\n"
+                               "... PD001:BA\n\n");
+  const std::string earlier = dos(banner() + "Your new Polldeck datastring:\n\n... PD001:AA\n\n");
+  const std::string first_line = dos(banner().substr(0, banner().find('\n') + 1)) + "Hanna\r\n";
+  struct Case {
+    std::string old_contents;
+    std::vector<std::string> args;
+    bool refused;
+  } cases[] = {
+      {"Hanna Moller\r\nhttp://example.org/hanna\r\n... PD001:BA\r\n",
+       {"MAKE", "PD001.cfg", "out.txt"},
+       true},
+      {kMailbox, {"MAKE", "PD001.cfg", "out.txt"}, true},
+      // The usage text would replace it as well.
+      {"Hanna\n", {"MAKE", "PD001.cfg", "out.txt", "extra"}, true},
+      // The banner's first line alone, or the banner after something else,
+      // is not the banner.
+      {first_line, {"make", "PD001.cfg", "out.txt"}, true},
+      {"\r\n" + earlier, {"MAKE", "PD001.cfg", "out.txt"}, true},
+      {"\x1a" + earlier, {"MAKE", "PD001.cfg", "out.txt"}, true},
+      {"", {"MAKE", "PD001.cfg", "out.txt"}, false},
+      {earlier, {"MAKE", "PD001.cfg", "out.txt"}, false},
+      {made, {"MAKE", "PD001.cfg", "out.txt"}, false},
+      // CRs do not count, wherever they stand.
+      {banner() + "... PD001:AA\n", {"MAKE", "PD001.cfg", "out.txt"}, false},
+      {"\r" + earlier, {"MAKE", "PD001.cfg", "out.txt"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.old_contents));
+    ScratchDir dir;
+    dir.write("PD001.cfg", ageSmokeQuestionnaire("001"));
+    dir.write("out.txt", c.old_contents);
+    RunResult r = runBinary(dir.root, c.args, "1\n0\n");
+    if (!c.refused) {
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(made, dir.read("out.txt"));
+      continue;
+    }
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(notDatastringFile("out.txt"), r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.old_contents, dir.read("out.txt"));
+  }
+}
