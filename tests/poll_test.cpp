@@ -227,6 +227,18 @@ TEST(Poll, Escaping) {
        "6n",
        "bell? esc?[2J csi?6n", "bell? esc?[2J csi?6n"},
       {"caf\xc3\xa9 \x81", "caf\xc3\xa9 \x81", "caf\xc3\xa9 \x81"},
+      // What a spreadsheet would read as a formula gets a "'" in front.
+      {"=1+1", "=1+1", "'=1+1"},
+      {"+49 30", "+49 30", "'+49 30"},
+      {"-", "-", "'-"},
+      {"@SUM(A1)", "@SUM(A1)", "'@SUM(A1)"},
+      {"=HYPERLINK(\"http://x.example\",\"x\")",
+       "=HYPERLINK(&quot;http://x.example&quot;,&quot;x&quot;)",
+       "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"x\"\")\""},
+      {"\t=1+1", "?=1+1", "?=1+1"},
+      {"\r=1+1", "?=1+1", "?=1+1"},
+      {"1+1=2 - or @home", "1+1=2 - or @home", "1+1=2 - or @home"},
+      {"", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.html, htmlEscaped(c.text)) << c.text;
