@@ -260,3 +260,7 @@ std::string forTerminal(std::string_view text) {
   }
   return shown;
 }
+
+// The rule comes after the conversion: a byte that a DOS code page shows as a
+// letter stays one, and a control that only the conversion makes is caught.
+std::string consoleText(std::string_view text) { return safeText(forTerminal(text)); }

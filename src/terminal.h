@@ -30,6 +30,12 @@ void beginScreen(std::ostream& out);
 // text as it is.
 std::string forTerminal(std::string_view text);
 
+// A questionnaire's text (one line of it) as the console is to show it: as
+// forTerminal converts it, then with its control characters shown as '?'
+// (safeText). Whatever the questionnaire holds, only the program's own
+// controls reach the console.
+std::string consoleText(std::string_view text);
+
 // Where the first byte of text that is not part of valid UTF-8 stands, or npos
 // when all of text is valid UTF-8 (ASCII included). Overlong forms, surrogates
 // and code points past U+10FFFF are not valid.

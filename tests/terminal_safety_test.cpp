@@ -103,6 +103,82 @@ TEST(TerminalSafety, EveryOutputOfEveryModeAndStyle) {
   }
 }
 
+// A questionnaire that tries what a terminal obeys: OSC 52 writes the
+// clipboard, OSC 0 the window title, DCS asks the terminal for an answer,
+// ESC [2J wipes the screen, the UTF-8 C1 controls do the same in two bytes,
+// and "+ABs-" is an ESC once the text is converted from UTF-7. Its second
+// answer is in CP437, so a UTF-8 terminal gets that line converted.
+const std::string kHostileQuestion = "Your age?\x1b]52;c;ZWNobyBvd25lZA==\x07\x1b]0;owned\x07";
+const std::string kHostileAnswers[] = {"Under 20\x1bP+q544e\x1b\\", "20 or \x94ver +ABs-[2J"};
+const std::string kHostileCfg = dos("/001/002/0006@\n" + kHostileQuestion + "\n" +
+                                    kHostileAnswers[0] + "\n" + kHostileAnswers[1] +
+                                    "\n@\n"
+                                    "Smoke?\x1b[2J\x1b[3J\xc2\x9b"
+                                    "6n\xc2\x9d"
+                                    "0;t\xc2\x9c\n"
+                                    "Yes\x7f\x08\x07\tplease\n"
+                                    "No\xc2\x85\x1b[31m\n"
+                                    "@\n");
+
+// A terminal's cleared screen counted as the form feed a pipe gets in its place.
+std::string screensAsInAPipe(std::string out) {
+  const std::string cleared = "\x1b[H\x1b[2J\n" + banner();
+  for (std::size_t at; (at = out.find(cleared)) != std::string::npos;)
+    out.replace(at, cleared.size(), "\f\n" + banner());
+  return out;
+}
+
+TEST(TerminalSafety, AHostileQuestionnaireThroughEveryConsolePath) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q"));
+  dir.write("q/PD001.cfg", kHostileCfg);
+  dir.write("msg.txt", "... PD001:BA\r\n");
+  struct Case {
+    const char* what;
+    TerminalSettings settings;
+  } cases[] = {
+      {"pipe", {false, false, ""}},
+      {"UTF-8 terminal", {true, true, ""}},
+      {"UTF-8 terminal, questionnaires in UTF-7", {true, true, "UTF-7"}},
+      {"terminal not in UTF-8", {true, false, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalAs as(c.settings);
+    RunResult r = runInProcess({"MAKE", dir.file("q/PD001.cfg"), dir.file("made.txt")}, "0\n0\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", foreignControl(screensAsInAPipe(r.out), kScreens)) << "MAKE";
+    EXPECT_NE(std::string::npos, r.out.find("Your age??]52;c;ZWNobyBvd25lZA==??]0;owned?\n"));
+
+    dir.write("s.txt", "... PD001:AA\r\n");
+    r = runInProcess({"EDIT", dir.file("q/"), dir.file("s.txt")}, "2\n1\nn\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", foreignControl(screensAsInAPipe(r.out), kScreens)) << "EDIT";
+
+    for (const char* style : {"ANSI", "MAIL", "NOANSI"}) {
+      int own = std::string(style) == "ANSI" ? kAnsiQuestions : kNoOwnControls;
+      r = runInProcess({"READ", dir.file("q/"), dir.file("msg.txt"), "-", style});
+      EXPECT_EQ(0, r.status);
+      EXPECT_EQ("", foreignControl(r.out, own)) << "READ " << style;
+    }
+    for (const char* style : {"ANSI", "MAIL", "NOANSI", "HTML", "CSV"}) {
+      int own = std::string(style) == "ANSI" ? kAnsiQuestions : kNoOwnControls;
+      r = runInProcess({"POLL", dir.file("q/"), "-", style, dir.file("msg.txt")});
+      EXPECT_EQ(0, r.status);
+      EXPECT_EQ("", foreignControl(r.out, own)) << "POLL " << style;
+    }
+
+    // A report file keeps the questionnaire's bytes.
+    r = runInProcess({"READ", dir.file("q/"), dir.file("msg.txt"), dir.file("p.txt"), "NOANSI"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(dos(banner() + kHostileQuestion + "\n" + kHostileAnswers[1] +
+                  "\n\nSmoke?\x1b[2J\x1b[3J\xc2\x9b"
+                  "6n\xc2\x9d"
+                  "0;t\xc2\x9c\nYes\x7f\x08\x07\tplease\n\n"),
+              dir.read("p.txt"));
+  }
+}
+
 TEST(TerminalSafety, TheCheckTellsTheProgramsOwnControlsFromForeignOnes) {
   const std::string screen = std::string("\f\n") + banner();
   struct Case {

@@ -123,6 +123,35 @@ TEST(Terminal, TextAsTheTerminalShowsIt) {
   }
 }
 
+TEST(Terminal, QuestionnaireTextOnTheConsoleHasNoControls) {
+  struct Case {
+    const char* what;
+    bool screen;
+    const char* charset;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"letters as they are", true, "", u8"Käse ╔═╗", u8"Käse ╔═╗"},
+      {"escapes in a pipe", false, "", "a\x1b]52;c;eA==\x07 b\x1b[2J", "a?]52;c;eA==? b?[2J"},
+      {"escapes on a terminal", true, "", "a\x1b]0;t\x07 b\x1bP+q\x1b\\", "a?]0;t? b?P+q?\\"},
+      {"tab, DEL and BEL", true, "", "a\tb\x7f\x07", "a?b??"},
+      {"C1 controls in UTF-8", true, "",
+       "\xc2\x9b"
+       "6n \xc2\x9d"
+       "0;t\xc2\x9c",
+       "?6n ?0;t?"},
+      {"CP437 letters the conversion makes stay", true, "", "\xc2\x80\x84", u8"┬Çä"},
+      {"the same bytes in a pipe", false, "", "\xc2\x80\x84", "?\x84"},
+      {"a control only the conversion makes", true, "UTF-7", "+ABs-[2J\xff", "?[2J?"},
+      {"a C1 control only the conversion makes", true, "ISO-8859-1", "K\xe4se\x9b", u8"Käse?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalAs as({c.screen, true, c.charset});
+    EXPECT_EQ(c.shown, consoleText(c.text));
+  }
+}
+
 TEST(Terminal, SourceCharsetFallsBackToCP437) {
   EXPECT_EQ("CP437", sourceCharset(""));
   EXPECT_EQ("ISO-8859-1", sourceCharset("ISO-8859-1"));

@@ -22,7 +22,7 @@ void showQuestionList() {
   std::ostream& out = *con_out;
   out << "Pick a question to edit...\n";
   for (int i = 0; i < QUESTIONS; ++i) {
-    out << format("%d. ", i + 1) << forTerminal(questionText(i)) << '\n';
+    out << format("%d. ", i + 1) << consoleText(questionText(i)) << '\n';
     if (i != 0 && i % kPageLines == 0) {
       out << "press return";
       readCharOrStop();

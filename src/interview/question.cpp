@@ -14,13 +14,13 @@ char askUser(int q) {
   beginScreen(out);
   out << "\n" << PD_SIGN;
   out << format("Question %d of %d\n~~~~~~~~~~~~~~~~~\n", q + 1, QUESTIONS);
-  out << forTerminal(questionText(q)) << "\n\n";
+  out << consoleText(questionText(q)) << "\n\n";
   std::size_t start = answerGroupStart(q);
   int count = answerCount(start);
   for (int n = 0; n < count; ++n) {
     // One blank before one-digit numbers lines them up with two-digit ones.
     if (n < 10) out << ' ';
-    out << n << " -> " << forTerminal(entryText(start + static_cast<std::size_t>(n))) << '\n';
+    out << n << " -> " << consoleText(entryText(start + static_cast<std::size_t>(n))) << '\n';
   }
   out << format("\nPlease answer with 0 - %d: ", count - 1);
   int n = readNumberOrStop();

@@ -13,16 +13,17 @@ std::string record(const QuestionnaireTally& t, const std::string& question,
 
 }  // namespace
 
-std::string csvResults(const PollTally& tally) {
+std::string csvResults(const PollTally& tally, TextRule shown) {
   std::string csv = "questionnaire,question,question_text,answer,answer_text,votes\n";
   for (const auto& [number, t] : tally.questionnaires) {
     for (int q = 0; q < t.cfg.questions; ++q) {
       std::string question = std::to_string(q + 1);
-      std::string text = questionText(t.cfg, q);
+      std::string text = shown(questionText(t.cfg, q));
       std::size_t group = answerGroupStart(t.cfg, q);
       const std::vector<long long>& votes = t.votes[static_cast<std::size_t>(q)];
       for (std::size_t n = 0; n < votes.size(); ++n)
-        csv += record(t, question, text, std::to_string(n), entryText(t.cfg, group + n), votes[n]);
+        csv += record(t, question, text, std::to_string(n), shown(entryText(t.cfg, group + n)),
+                      votes[n]);
       if (q == t.cfg.questions - 1 && t.registered > 0)
         csv += record(t, question, text, "", "no answer (registration)", t.registered);
     }

@@ -13,6 +13,8 @@
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 #include "report/report_file.h"
+#include "safe_text.h"
+#include "terminal.h"
 
 namespace {
 
@@ -119,5 +121,6 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   // Each sender's latest message gives their vote, known only once all are read.
   for (const auto& [sender, held] : count.voters.by_sender)
     if (!vote(count.tally, held.datastring)) failMalformed();
-  writeReport(out_path, pollResults(count.tally, style));
+  writeReport(out_path,
+              pollResults(count.tally, style, isStandardStream(out_path) ? consoleText : safeText));
 }

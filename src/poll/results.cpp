@@ -1,7 +1,7 @@
 #include "poll/results.h"
 
-std::string pollResults(const PollTally& tally, ReportStyle style) {
+std::string pollResults(const PollTally& tally, ReportStyle style, TextRule shown) {
   if (style == ReportStyle::kHtml) return htmlResults(tally);
-  if (style == ReportStyle::kCsv) return csvResults(tally);
-  return textResults(tally, style);
+  if (style == ReportStyle::kCsv) return csvResults(tally, shown);
+  return textResults(tally, style, shown);
 }

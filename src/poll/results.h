@@ -5,12 +5,15 @@
 
 #include "poll/tally.h"
 #include "report/style.h"
+#include "safe_text.h"
 
 // The whole report for tally in style, with "\n" line ends. Plain text with
 // bars of '#' (kPlain), the same quoted with "> " for a reply (kMail), with
 // the questions in colour (kAnsi), one self-contained HTML page (kHtml), or
-// CSV records (kCsv). Every text from a questionnaire is shown safely.
-std::string pollResults(const PollTally& tally, ReportStyle style);
+// CSV records (kCsv). Every text from a questionnaire is shown safely: in
+// the text styles and CSV as shown makes it (safeText for a file, consoleText
+// for the console), on the HTML page converted to UTF-8 and then by safeText.
+std::string pollResults(const PollTally& tally, ReportStyle style, TextRule shown = safeText);
 
 // The widest a bar of '#' gets, for an answer every writer chose.
 inline constexpr int kBarWidth = 20;
@@ -22,6 +25,6 @@ int barLength(long long votes, long long writers);
 std::string share(long long votes, long long writers);
 
 // The styles one by one.
-std::string textResults(const PollTally& tally, ReportStyle style);
+std::string textResults(const PollTally& tally, ReportStyle style, TextRule shown);
 std::string htmlResults(const PollTally& tally);
-std::string csvResults(const PollTally& tally);
+std::string csvResults(const PollTally& tally, TextRule shown);

@@ -88,18 +88,18 @@ std::string notCounted(const QuestionnaireTally& t) {
   return lines.empty() ? "" : "Not counted:\n" + lines + "\n";
 }
 
-std::string questionnaireResults(const QuestionnaireTally& t, ReportStyle style) {
+std::string questionnaireResults(const QuestionnaireTally& t, ReportStyle style, TextRule shown) {
   std::string text = "Questionnaire PD" + safeText(t.number) + ": ";
   if (t.missing) return text + safeText(t.path) + " is missing\n\n" + notCounted(t);
   text += format("%lld writer%s\n\n", t.writers, t.writers == 1 ? "" : "s");
   for (int q = 0; q < t.cfg.questions; ++q) {
     std::string question =
-        wrapped(format("%d. ", q + 1) + safeText(questionText(t.cfg, q)), kLineWidth, 3);
+        wrapped(format("%d. ", q + 1) + shown(questionText(t.cfg, q)), kLineWidth, 3);
     text += style == ReportStyle::kAnsi ? "\x1b[32m" + question + "\x1b[0m\n" : question + "\n";
     std::size_t group = answerGroupStart(t.cfg, q);
     const std::vector<long long>& votes = t.votes[static_cast<std::size_t>(q)];
     for (std::size_t n = 0; n < votes.size(); ++n)
-      text += answerLine(safeText(entryText(t.cfg, group + n)), votes[n], t.writers);
+      text += answerLine(shown(entryText(t.cfg, group + n)), votes[n], t.writers);
     if (q == t.cfg.questions - 1 && t.registered > 0)
       text += answerLine("no answer (registration)", t.registered, t.writers);
     text += "\n";
@@ -135,8 +135,9 @@ std::string share(long long votes, long long writers) {
   return format("%.1f%%", percent);
 }
 
-std::string textResults(const PollTally& tally, ReportStyle style) {
+std::string textResults(const PollTally& tally, ReportStyle style, TextRule shown) {
   std::string text = std::string(PD_SIGN) + howVotesCounted(tally) + "\n";
-  for (const auto& [number, t] : tally.questionnaires) text += questionnaireResults(t, style);
+  for (const auto& [number, t] : tally.questionnaires)
+    text += questionnaireResults(t, style, shown);
   return style == ReportStyle::kMail ? quoted(text) : text;
 }

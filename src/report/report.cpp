@@ -11,6 +11,7 @@
 #include "report/report_file.h"
 #include "report/style.h"
 #include "safe_text.h"
+#include "terminal.h"
 
 namespace {
 
@@ -23,14 +24,16 @@ std::string tamperWarning() {
 
 }  // namespace
 
-std::string personReport(const Profile& profile, ReportStyle style) {
+std::string asStored(std::string_view text) { return std::string(text); }
+
+std::string personReport(const Profile& profile, ReportStyle style, TextRule shown) {
   if (profile.verdict == Profile::Verdict::kTampered) return tamperWarning();
   std::string text = PD_SIGN;
   if (profile.verdict == Profile::Verdict::kShort)
     return text + "This is not a real Polldeck string...\n";
   const char* block = answerBlockFormat(style);
   for (const ProfileAnswer& a : profile.answers)
-    text += format(block, a.question_text, a.answer_text);
+    text += format(block, shown(a.question_text).c_str(), shown(a.answer_text).c_str());
   if (profile.registered)
     text += format("Registration #%s\n\n", safeText(profile.registration).c_str());
   return text;
@@ -39,7 +42,10 @@ std::string personReport(const Profile& profile, ReportStyle style) {
 void showPerson(const std::string& path) {
   Profile profile = decodeProfile(questionnaire, amem);
   if (profile.verdict == Profile::Verdict::kTampered) writeMessageToLamerUser(path);
-  writeReport(path, personReport(profile, chosenReportStyle()));
+  // The console gets the questionnaire's texts without their control
+  // characters; a report file keeps its bytes.
+  TextRule shown = isStandardStream(path) ? consoleText : asStored;
+  writeReport(path, personReport(profile, chosenReportStyle(), shown));
 }
 
 void writeMessageToLamerUser(const std::string& path) { writeReport(path, tamperWarning()); }

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/profile.h"
 #include "report/style.h"
+#include "safe_text.h"
+
+// A questionnaire's text as it stands in the file: how a report file shows it.
+std::string asStored(std::string_view text);
 
 // The whole report READ writes for a decoded answer string, with "\n" line
-// ends: the profile in style, or the notice for a short string, or the
-// warning for a tampered one.
-std::string personReport(const Profile& profile, ReportStyle style);
+// ends: the profile in style, its questions and answers as shown makes them,
+// or the notice for a short string, or the warning for a tampered one.
+std::string personReport(const Profile& profile, ReportStyle style, TextRule shown = asStored);
 
 // Writes the profile of PREFIX and amem into path in the style main chose, or
 // onto standard output when path is "-". Never returns: status 0 after a
