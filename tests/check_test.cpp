@@ -299,6 +299,55 @@ TEST(Check, HowTheFileWasWritten) {
   });
 }
 
+TEST(Check, ControlCharactersInTheTextsWithTheirColumns) {
+  const std::string obeyed =
+      ", which a terminal may obey: Polldeck shows it as \"?\" on the console, and report files "
+      "keep it";
+  expectReports({
+      {"clipboard and title escapes",
+       dos(planted("age?", "age?\x1b]52;c;eA==\x07\x1b]0;t\x07")),
+       {"2: column 18 holds the control character \\x1b" + obeyed,
+        "2: column 29 holds the control character \\x07" + obeyed,
+        "2: column 30 holds the control character \\x1b" + obeyed,
+        "2: column 35 holds the control character \\x07" + obeyed}},
+      {"a tab",
+       dos(planted("Under 20", "Under\t20")),
+       {"3: column 6 holds a tab: Polldeck shows it as \"?\" on the console; use blanks"}},
+      {"DEL and backspace at the line's start and end",
+       dos(planted("Yes", "\x7fYes\x08")),
+       {"7: column 1 holds the control character \\x7f" + obeyed,
+        "7: column 5 holds the control character \\x08" + obeyed}},
+      {"C1 controls in UTF-8, columns counted in characters",
+       dos(planted("smoke?", u8"smöke? ╔\u009b6n")),
+       {"6: column 16 holds the control character \\xc2\\x9b" + obeyed}},
+      {"on the header line, after its columns",
+       dos(planted("0006@\nWhat", "0006@ What\x1b[2J")),
+       {"1: column 20 holds the control character \\x1b" + obeyed}},
+      {"a final Ctrl-Z", dos(kSound) + "\x1a", {}, 0},
+      {"nothing after a Ctrl-Z is read",
+       dos(kSound) + "\x1a\x1b[2J",
+       {"10: a Ctrl-Z ends the text here: Polldeck ignores the 4 bytes after it"}},
+      {"a CR and a NUL have findings of their own",
+       dos(planted("Yes\nNo", std::string("Y\res\nN\0o", 8))),
+       {"7: a CR without LF: Polldeck drops it, so the text on both sides of it reads as one line",
+        "8: a NUL byte cuts this line short: Polldeck reads only \"N\""}},
+      {"quoted text shows a C1 control as bytes",
+       dos(planted("Yes", u8"Y\u0085es@home")),
+       {"7: column 2 holds the control character \\xc2\\x85" + obeyed,
+        "7: the '@' in \"Y\\xc2\\x85es@home\" starts a question: Polldeck reads "
+        "\"Y\\xc2\\x85es@\", and \"ome\" becomes question 3",
+        "7: question 3 (\"ome\") has no answers; MAKE would ask it forever"}},
+  });
+  // In a DOS code page C2 80 is two letters; a header may end inside a UTF-8 character.
+  ScratchDir dir;
+  for (const std::string& bytes :
+       {dos(planted("Yes", "Ja \x84\xc2\x80")), dos(planted("0006@", "000\xc3\xa9@"))}) {
+    dir.write("PD001.cfg", bytes);
+    RunResult r = runCheckInProcess({dir.file("PD001.cfg")});
+    EXPECT_EQ(std::string::npos, r.out.find("holds")) << r.out;
+  }
+}
+
 TEST(Check, TextNotInUtf8GetsOneNoteWithTheCommandThatConvertsIt) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.file("it's drafts"));

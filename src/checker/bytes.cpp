@@ -6,6 +6,9 @@
 
 #include "checker/checks.h"
 #include "dostext.h"
+#include "format.h"
+#include "questionnaire/layout.h"
+#include "safe_text.h"
 #include "terminal.h"
 
 namespace {
@@ -40,6 +43,18 @@ std::string convertedName(const std::string& path) {
       path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
     return path.substr(0, path.size() - ending.size()) + ".utf8" + ending;
   return path + ".utf8";
+}
+
+// What the author is told about the control character at column.
+std::string controlFinding(std::string_view control, std::size_t column) {
+  std::string where = "column " + std::to_string(column) + " holds ";
+  if (control == "\t")
+    return where + "a tab: Polldeck shows it as \"?\" on the console; use blanks";
+  std::string name;
+  for (char c : control) name += format("\\x%02x", static_cast<unsigned char>(c));
+  return where + "the control character " + name +
+         ", which a terminal may obey: Polldeck shows it as \"?\" on the console, and report "
+         "files keep it";
 }
 
 }  // namespace
@@ -87,6 +102,29 @@ void checkBytes(const std::string& bytes, Findings& findings) {
   if (end < bytes.size() && !onlyEndMarks(std::string_view(bytes).substr(end + 1)))
     findings.push_back({line, "a Ctrl-Z ends the text here: Polldeck ignores the " +
                                   counted(bytes.size() - end - 1, "byte") + " after it"});
+}
+
+void checkControls(const std::string& bytes, Findings& findings) {
+  std::string_view text = std::string_view(bytes).substr(0, bytes.find(kCtrlZ));
+  std::size_t line = 1;
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view row = text.substr(start, end - start);
+    // A line in a DOS code page has a character in every byte; C2 80 there
+    // is two letters, not a C1 control.
+    bool utf8 = utf8ErrorAt(row) == std::string_view::npos;
+    // The header's own columns are judged by the header's check.
+    std::size_t i = line == 1 ? std::min(kHeaderLength, row.size()) : 0;
+    for (std::size_t column = i + 1; i < row.size(); ++column) {
+      std::size_t control = controlLengthAt(row, i);
+      if ((control == 1 && row[i] != '\r' && row[i] != '\0') || (control == 2 && utf8))
+        findings.push_back({line, controlFinding(row.substr(i, control), column)});
+      // The header's columns may end inside a UTF-8 character.
+      std::size_t length = utf8 ? utf8LengthAt(row, i) : 1;
+      i += length > 0 ? length : 1;
+    }
+    start = end + 1;
+  }
 }
 
 void checkCharacterSet(const std::string& bytes, const std::string& path,

@@ -25,6 +25,7 @@ bool checkQuestionnaire(const std::string& path, Findings& findings) {
   }
   LineMap lines(text);
   checkBytes(bytes, findings);
+  checkControls(bytes, findings);
   checkCharacterSet(bytes, path, terminal.charset, findings);
   checkHeader(text, loaded, findings);
   checkFileName(path, text, findings);

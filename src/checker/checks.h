@@ -10,6 +10,13 @@
 // bytes, and LF-only line ends in a file written with CR LF (notes).
 void checkBytes(const std::string& bytes, Findings& findings);
 
+// Every control character in the text Polldeck reads past the header's
+// columns, with its column: the
+// codes 0-31 and 127 (a tab too, but not the line ends, nor the CR and NUL
+// that checkBytes reports), and in a line that is valid UTF-8 the C1 controls
+// as it writes them. The console shows each as '?'; report files keep it.
+void checkControls(const std::string& bytes, Findings& findings);
+
 // Text that is not valid UTF-8, once per file (a note): a UTF-8 terminal shows
 // it converted from charset (see sourceCharset), and the note names the iconv
 // command that converts the file at path.

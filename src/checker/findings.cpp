@@ -3,20 +3,22 @@
 #include <algorithm>
 
 #include "format.h"
+#include "safe_text.h"
 
 std::string shown(std::string_view text) {
   constexpr std::size_t kShown = 60;
   std::string quoted = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == kShown) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (i >= kShown) {
       quoted += "...";
       break;
     }
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 32 || c == 127)
-      quoted += format("\\x%02x", c);
-    else
-      quoted += text[i];
+    // Both bytes of a C1 control as UTF-8 writes it are written out, so that
+    // the report itself never holds one.
+    std::size_t control = controlLengthAt(text, i);
+    if (control == 0) quoted += text[i++];
+    for (; control > 0; --control)
+      quoted += format("\\x%02x", static_cast<unsigned char>(text[i++]));
   }
   return quoted + "\"";
 }
