@@ -2,6 +2,8 @@
 # its own, polldeck-mail.so, that the program loads only when it meets mail:
 # GMime and GLib take longer to load than a plain READ takes as a whole. The
 # program itself only learns from POLLDECK_MAIL that it may look for the module.
+# Every build recognises mail (src/mail/detect.cpp, in the core), so that one
+# without the reader can say that it reads mail as plain text.
 include(GNUInstallDirs)
 if(WIN32)
   set(polldeck_mail_default OFF)
@@ -30,9 +32,9 @@ set(POLLDECK_MAIL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/polldeck)
 file(RELATIVE_PATH polldeck_mail_from_program ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/polldeck)
 
-target_sources(polldeck_core PRIVATE src/mail/detect.cpp src/mail/seam.cpp)
+target_sources(polldeck_core PRIVATE src/mail/seam.cpp src/mail/load.cpp src/mail/trust.cpp)
 target_compile_definitions(polldeck_core PUBLIC POLLDECK_MAIL)
-set_source_files_properties(src/mail/seam.cpp PROPERTIES COMPILE_DEFINITIONS
+set_source_files_properties(src/mail/load.cpp PROPERTIES COMPILE_DEFINITIONS
   "POLLDECK_MAIL_MODULE_FROM_PROGRAM=\"${polldeck_mail_from_program}\";POLLDECK_MAIL_MODULE_DIR=\"${CMAKE_INSTALL_FULL_LIBDIR}/polldeck\"")
 target_link_libraries(polldeck_core PUBLIC ${CMAKE_DL_LIBS})
 

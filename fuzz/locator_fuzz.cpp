@@ -19,6 +19,7 @@
 #include "datastring/locator.h"
 #include "exit.h"
 #include "harness.h"
+#include "mail/mail.h"
 #include "polldeck.h"
 
 namespace {
@@ -138,23 +139,34 @@ const char* const kCfg001 =
     "Do you smoke?\nYes\nNo\n@\n";
 const char* const kCfg100 = "/100/001/0003@\nOld question?\nYes\nNo\n@\n";
 
-void checkRead(const std::string& path, const Found& e) {
+// The harness loads no mail module, so a message that looks like mail is read
+// as plain text, as the model reads it, and READ and POLL say so first.
+std::string mailNote(const std::string& path, const std::string& bytes) {
+  if (!looksLikeMail(bytes)) return {};
+  return path +
+         " is Internet mail; this Polldeck has no mail reader (polldeck-mail.so), so it is read "
+         "as plain text: the result may be wrong\n";
+}
+
+void checkRead(const std::string& path, const std::string& bytes, const Found& e) {
   const ScratchDir& dir = scratch();
   removeFile("report.txt");
   RunResult run = runInProcess({"READ", dir.path(), path, dir.file("report.txt"), "NOANSI"});
+  const std::string note = mailNote(path, bytes);
   if (!e.found) {
     const char* none = "No Polldeck datastring was found!\n";
-    if (run.status != 1 || run.err != none ||
+    if (run.status != 1 || run.err != note + none ||
         dir.read("report.txt") != dos(none + std::string("\n")))
       fail("READ on a message without datastring", run);
   } else if (e.number == "001" || e.number == "100") {
-    if (run.status != 0 || !run.err.empty()) fail("READ of a found datastring", run);
+    if (run.status != 0 || run.err != note) fail("READ of a found datastring", run);
     // The message is someone else's: nothing of it may steer a terminal.
     std::string unsafe = foreignControl(dir.read("report.txt"));
     if (!unsafe.empty()) fail("READ's report holds " + unsafe, run);
   } else {
     std::string missing = cantOpenCfg(dir.path() + "PD" + e.number + ".cfg") + "\n";
-    if (run.status != 1 || run.err != missing) fail("READ with a missing questionnaire", run);
+    if (run.status != 1 || run.err != note + missing)
+      fail("READ with a missing questionnaire", run);
   }
 }
 
@@ -186,12 +198,13 @@ void checkPoll(const std::string& path, const std::string& bytes) {
   removeFile("poll.csv");
   RunResult run = runInProcess({"POLL", dir.path(), dir.file("poll.csv"), "CSV", path});
   std::map<std::string, std::set<std::string>> strings = everyQualifying(bytes);
+  const std::string note = mailNote(path, bytes);
   if (strings.empty()) {
-    if (run.status != 1 || run.err != "No Polldeck datastring was found!\n")
+    if (run.status != 1 || run.err != note + "No Polldeck datastring was found!\n")
       fail("POLL on a message without datastring", run);
     return;
   }
-  if (run.status != 0 || !run.err.empty()) fail("POLL of found datastrings", run);
+  if (run.status != 0 || run.err != note) fail("POLL of found datastrings", run);
   std::map<std::string, std::size_t> counted;
   std::string csv = dir.read("poll.csv");
   std::string unsafe = foreignControl(csv);
@@ -226,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string path = scratch().file("message.txt");
   Expected e = expected(bytes);
   checkSearches(path, e);
-  checkRead(path, e.used());
+  checkRead(path, bytes, e.used());
   checkPoll(path, bytes);
   resetState();
   return 0;

@@ -149,6 +149,13 @@ RunResult runBinaryPiped(const std::string& folder, const std::vector<std::strin
   return runProgram(programPath(), folder, args, input, true);
 }
 
+RunResult runBinaryAt(const std::string& binary, const std::string& folder,
+                      const std::vector<std::string>& args, const std::string& input) {
+  if (!inProgramSuite())
+    ADD_FAILURE() << "runBinaryAt called from a suite whose name does not end in \"Program\"";
+  return runProgram(binary, folder, args, input);
+}
+
 RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args) {
   if (!inProgramSuite())
     ADD_FAILURE() << "runCheckBinary called from a suite whose name does not end in \"Program\"";

@@ -80,6 +80,11 @@ RunResult runBinary(const std::string& folder, const std::vector<std::string>& a
 RunResult runBinaryPiped(const std::string& folder, const std::vector<std::string>& args,
                          const std::string& input);
 
+// Like runBinary, but starts the program at binary, such as a copy of the
+// built one that a test placed in a folder of its own.
+RunResult runBinaryAt(const std::string& binary, const std::string& folder,
+                      const std::vector<std::string>& args, const std::string& input = "");
+
 // True when runBinary starts a Windows build of the program (polldeck.exe).
 bool testingWindowsBuild();
 

@@ -52,14 +52,13 @@ MessageScan scanMessage(const std::string& path, bool standard_input) {
   in.shrunk_message = cantOpenMessage(path) + "\n";
   MarkerScanner scanner;
   std::string_view block = in.next();
-#ifdef POLLDECK_MAIL
   // Mail is searched in the text its reader shows.
-  if (looksLikeMail(block) && haveMailReader()) {
+  bool told = false;
+  if (looksLikeMail(block) && readAsMail(path, told)) {
     MailSink mail{nullptr, [&scanner](std::string_view text) { return scanner.feed(text); }};
     if (!readMailText(in, block, mail)) return scan;
     block = {};
   }
-#endif
   for (; !block.empty() && scanner.feed(block); block = in.next()) {
   }
   if (in.failed()) return scan;

@@ -39,6 +39,13 @@ bool looksLikeMail(std::string_view bytes);
 // True when this program can read mail: its mail module is there and loads.
 bool haveMailReader();
 
+// Whether mail met in path (which looksLikeMail) is read as mail: true when
+// this program has a mail reader. Without one (a build without it, or no
+// module that may be loaded) it is read as plain text, and the error console
+// hears so unless told says it already did; told is set. A module that is
+// there but can't be used ends the run with status 1.
+bool readAsMail(const std::string& path, bool& told);
+
 // Hands sink the visible text of the mail in path ("-" is standard input),
 // message by message, with a newline between parts and between messages so
 // that their lines do not run together. Decoded bytes are passed on as they

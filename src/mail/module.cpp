@@ -8,6 +8,10 @@
 
 #include "mail/reader.h"
 
+extern "C" __attribute__((visibility("default"))) int polldeckMailInterface(void) {
+  return kMailInterface;
+}
+
 extern "C" __attribute__((visibility("default"))) int polldeckReadMail1(int fd,
                                                                         PolldeckMailSink* c) {
   try {
@@ -25,4 +29,5 @@ extern "C" __attribute__((visibility("default"))) int polldeckReadMail1(int fd,
   }
 }
 
+static_assert(std::is_same_v<decltype(polldeckMailInterface), PolldeckMailInterface>);
 static_assert(std::is_same_v<decltype(polldeckReadMail1), PolldeckReadMail>);

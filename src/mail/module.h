@@ -16,14 +16,21 @@ struct PolldeckMailSink {
   int (*text)(void* context, const char* text, std::size_t length);
 };
 
+// The module's interface version, the first thing the program asks of it:
+// nothing else is called unless it is kMailInterface.
+typedef int PolldeckMailInterface(void);
+
 // The module's entry: reads the mail in the seekable file fd from its start,
 // leaving fd open. Returns kMailRead; kMailUnreadable when fd cannot be read,
 // kMailNoMemory when memory ran out.
 typedef int PolldeckReadMail(int fd, PolldeckMailSink* sink);
 }
 
-// The entry's name, which changes whenever the two sides above change.
+// The entry's name, which changes whenever the two sides above change, as does
+// the interface version.
 inline constexpr const char* kMailEntry = "polldeckReadMail1";
+inline constexpr const char* kMailInterfaceEntry = "polldeckMailInterface";
+inline constexpr int kMailInterface = 1;
 inline constexpr const char* kMailModule = "polldeck-mail.so";
 inline constexpr int kMailUnreadable = 0;
 inline constexpr int kMailRead = 1;

@@ -1,5 +1,4 @@
 // Reading mail through the mail module, loaded the first time mail is met.
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,49 +11,10 @@
 #include <vector>
 
 #include "dostext.h"
+#include "mail/load.h"
 #include "mail/mail.h"
-#include "mail/module.h"
 
 namespace {
-
-// The folder the running program was started from; empty where the system
-// does not tell.
-std::string programFolder() {
-  std::string path(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", &path[0], path.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < path.size()) {
-      path.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return path.substr(0, path.rfind('/'));
-}
-
-// The module is looked for where it is installed, seen from the program, and
-// beside the program, as in a build folder.
-PolldeckReadMail* mailEntry() {
-  static PolldeckReadMail* const entry = []() -> PolldeckReadMail* {
-    std::vector<std::string> places;
-    std::string folder = programFolder();
-    if (!folder.empty()) {
-      places.push_back(folder + "/" POLLDECK_MAIL_MODULE_FROM_PROGRAM "/" + kMailModule);
-      places.push_back(folder + "/" + kMailModule);
-    }
-    places.push_back(POLLDECK_MAIL_MODULE_DIR "/" + std::string(kMailModule));
-    for (const std::string& place : places) {
-      void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!module) continue;
-      if (void* found = ::dlsym(module, kMailEntry))
-        return reinterpret_cast<PolldeckReadMail*>(found);
-      ::dlclose(module);
-    }
-    return nullptr;
-  }();
-  return entry;
-}
 
 // One reading: the sink, and what it threw, which must not pass through the module.
 struct Reading {
@@ -90,7 +50,7 @@ int onText(void* context, const char* text, std::size_t length) {
 }
 
 bool readThroughModule(int fd, MailSink& sink) {
-  PolldeckReadMail* entry = mailEntry();
+  PolldeckReadMail* entry = mailModule().read;
   if (!entry) return false;
   Reading reading{sink, nullptr};
   PolldeckMailSink callbacks{&reading, sink.message ? onMessage : nullptr, onText};
@@ -156,8 +116,6 @@ bool readStandardInput(MailSink& sink) {
 }
 
 }  // namespace
-
-bool haveMailReader() { return mailEntry() != nullptr; }
 
 bool readMailText(FileBlocks& in, std::string_view first, MailSink& sink) {
   if (!in.file || !haveMailReader()) return false;

@@ -18,7 +18,6 @@
 
 namespace {
 
-#ifdef POLLDECK_MAIL
 // One message of a mail file as it is read: its sender, and its text searched
 // as READ searches a message.
 struct MailCount {
@@ -77,18 +76,17 @@ void countMail(PollCount& count, const CountVote& vote, FileBlocks& in, std::str
   if (!readMailText(in, first, sink)) failWith(cant_open);
   endMessage(mail);
 }
-#endif
 
-void countFile(PollCount& count, const CountVote& vote, const std::string& path) {
+// told tells whether the run said already that it reads mail as plain text.
+void countFile(PollCount& count, const CountVote& vote, const std::string& path, bool& told) {
   FileBlocks in;
   std::string cant_open = cantOpenMessage(path);
   if (!(isStandardStream(path) ? in.openStandardInput() : in.open(path))) failWith(cant_open);
   in.shrunk_message = cant_open + "\n";
   std::string_view block = in.next();
-#ifdef POLLDECK_MAIL
   // Mail counts one vote per sender, from the text its reader shows.
-  if (looksLikeMail(block) && haveMailReader()) return countMail(count, vote, in, block, cant_open);
-#endif
+  if (looksLikeMail(block) && readAsMail(path, told))
+    return countMail(count, vote, in, block, cant_open);
   MarkerScanner scanner;
   scanner.every_line = true;
   for (; !block.empty(); block = in.next()) {
@@ -116,7 +114,8 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
                             "questionnaire", "POLL");
     return countVote(tally, folder, datastring);
   };
-  for (const std::string& path : files) countFile(count, vote, path);
+  bool told = false;
+  for (const std::string& path : files) countFile(count, vote, path, told);
   if (!count.found) failNotFound();
   // Each sender's latest message gives their vote, known only once all are read.
   for (const auto& [sender, held] : count.voters.by_sender)

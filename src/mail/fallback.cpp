@@ -1,0 +1,35 @@
+// What becomes of mail that this program cannot read as mail.
+#include <string>
+
+#include "dostext.h"
+#include "exit.h"
+#include "format.h"
+#include "mail/load.h"
+#include "mail/mail.h"
+
+#ifndef POLLDECK_MAIL
+// Built without a mail reader, the program has no module to look for.
+const MailModule& mailModule() {
+  static const MailModule none;
+  return none;
+}
+
+bool readMailText(FileBlocks&, std::string_view, MailSink&) { return false; }
+
+bool readMailText(const std::string&, MailSink&) { return false; }
+#endif
+
+bool haveMailReader() { return mailModule().read != nullptr; }
+
+bool readAsMail(const std::string& path, bool& told) {
+  const MailModule& module = mailModule();
+  if (module.read) return true;
+  if (!module.fault.empty()) failWith(module.fault);
+  if (!told)
+    printErrorLine(
+        format("%s is Internet mail; this Polldeck has no mail reader (%s), so it is "
+               "read as plain text: the result may be wrong",
+               isStandardStream(path) ? "Standard input" : path.c_str(), kMailModule));
+  told = true;
+  return false;
+}
