@@ -14,6 +14,7 @@
 #include "questionnaire/questionnaire.h"
 #include "report/report.h"
 #include "report/style.h"
+#include "terminal.h"
 
 namespace {
 
@@ -27,18 +28,55 @@ const char* const kBannerLine =
 const char* const kPollUsage =
     "Polldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message file>...\n";
 
-// POLL has a usage text of its own, so that the other modes' stays as it is.
+// POLL's usage errors show its own line only, and on the console only: its
+// output file gets nothing but a complete result.
 [[noreturn]] void showPollTemplate(const std::string& message) {
   *con_err << kBannerLine << message << "\n" << kPollUsage << "\n" << std::flush;
   cleanExit(1);
 }
 
+#ifdef _WIN32
+// "C:" names the current folder of drive C, so it ends in a separator too.
+bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+const char kSeparator = '\\';
+#else
+bool isSeparator(char c) { return c == '/'; }
+const char kSeparator = '/';
+#endif
+
+// The questionnaire folder is joined to a file name as typed. A folder typed
+// without its closing separator gets one, so that "questionnaires" finds
+// questionnaires/PD001.cfg rather than questionnairesPD001.cfg; anything that
+// names no folder stays as typed, and so do the messages that name it.
+std::string questionnaireFolder(const std::string& typed) {
+  if (typed.empty() || isSeparator(typed.back()) || !isFolder(typed)) return typed;
+  return typed + kSeparator;
+}
+
+// A message read from a terminal waits for the person at it, who is told
+// so, and how to end it, rather than left before a program that says nothing.
+void tellWhenTheKeyboardIsRead() {
+  if (!terminal.keyboard) return;
+  *con_err << "Reading the message from the keyboard: end it with " << kEndOfInputKeys
+           << " at the start of a line.\n"
+           << std::flush;
+}
+
 // POLL <CFGfile dir> <outputfile> <style> <message file>...
 [[noreturn]] void runPoll(int argc, const char* const* argv) {
   if (argc < 6) showPollTemplate("Wrong number of arguments...");
+  if (!isPollStyleWord(argv[4]))
+    showPollTemplate(
+        "Wrong style! Only use \"ANSI\", \"NOANSI\", \"MAIL\", \"HTML\", or \"CSV\"..");
   out_file_name = isStandardStream(argv[3]) ? "" : argv[3];
-  showPoll(argv[2], argv[3], pollStyleFor(argv[4]),
-           std::vector<std::string>(argv + 5, argv + argc));
+  std::vector<std::string> files(argv + 5, argv + argc);
+  for (const std::string& file : files) {
+    if (isStandardStream(file)) {
+      tellWhenTheKeyboardIsRead();
+      break;
+    }
+  }
+  showPoll(questionnaireFolder(argv[2]), argv[3], pollStyleFor(argv[4]), files);
 }
 
 // MAKE empties its output file first, so an output file that is the
@@ -84,7 +122,9 @@ void runMode(int argc, const char* const* argv) {
   // message or the questionnaire when the output file is one of them.
   bool guarded = mode == kRead && argc == 6;
   if (guarded) refuseOutputOverInput(argv[4], argv[3], "message file", "READ");
-  std::string questionnaire_path = locateDatastring(argv[3], argv[2], piped_in);
+  if (piped_in) tellWhenTheKeyboardIsRead();
+  std::string questionnaire_path =
+      locateDatastring(argv[3], questionnaireFolder(argv[2]), piped_in);
   if (guarded) refuseOutputOverInput(argv[4], questionnaire_path, "questionnaire", "READ");
   readCFG(questionnaire_path);
   if (mode == kEdit) {
@@ -106,15 +146,12 @@ std::string usageText(const std::string& message) {
          "or...\n"
          "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
          "or...\n"
-         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n"
+         "or...\n" +
+         kPollUsage + "\n";
 }
 
-std::string helpText() {
-  std::string usage = usageText("Template:");
-  // The three modes' text ends in an empty line; POLL's line goes before it.
-  usage.pop_back();
-  return usage + "or...\n" + kPollUsage + "\n";
-}
+std::string helpText() { return usageText("Template:"); }
 
 void showTemplate(const std::string& message) {
   std::string usage = usageText(message);
@@ -132,7 +169,7 @@ int checkKeyWord(const std::string& word) {
   if (sameIgnoringCase(word, "EDIT")) return kEdit;
   if (sameIgnoringCase(word, "MAKE")) return kMake;
   if (sameIgnoringCase(word, "POLL")) return kPoll;
-  showTemplate("Wrong keyword! Only use \"MAKE\", \"READ\", or \"EDIT\"..\nTemplate:");
+  showTemplate("Wrong keyword! Only use \"MAKE\", \"READ\", \"EDIT\", or \"POLL\"..\nTemplate:");
 }
 
 int runPolldeck(int argc, const char* const* argv) {

@@ -19,8 +19,6 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
 // The system is asked about a path exactly as fopen will take it: on Windows
 // std::filesystem reads the bytes by other rules than the ANSI code page that
 // fopen uses, and could judge another name than the one opened. A path that
@@ -31,24 +29,30 @@ bool isFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+
 bool exists(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
+
+}  // namespace
 #else
 bool isFolder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
 bool exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
-#endif
 
 }  // namespace
+#endif
 
 std::size_t toDosText(const char* stored, std::size_t n, char* text, bool& ends) {
   if (const void* z = std::memchr(stored, kCtrlZ, n)) {
@@ -221,6 +225,9 @@ std::string_view FileBlocks::next() {
     }
   }
 #endif
+  // A terminal ends its input (Ctrl-D) for one read only, and a large fread
+  // asks the system again: the end, once met, is where the text ends.
+  if (std::feof(file)) return {};
   if (!buffer) buffer.reset(new char[buffer_size]);
   std::size_t got = std::fread(buffer.get(), 1, buffer_size, file);
   if (got == 0 && std::ferror(file)) error = true;

@@ -120,6 +120,9 @@ struct DosOutput {
 // (a read-only one) included.
 bool replaceDosFile(const std::string& path, std::string_view text);
 
+// True when path names an existing folder (through a symbolic link too).
+bool isFolder(const std::string& path);
+
 // True when both paths name one existing file, also through another spelling
 // of the path, a hard link or a symbolic link. False when either cannot be
 // examined.

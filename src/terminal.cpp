@@ -20,6 +20,12 @@
 
 TerminalSettings terminal;
 
+#ifdef _WIN32
+const char* const kEndOfInputKeys = "Ctrl-Z and Return";
+#else
+const char* const kEndOfInputKeys = "Ctrl-D";
+#endif
+
 namespace {
 
 // Questionnaires written on DOS are in its code page.
@@ -79,6 +85,7 @@ TerminalSettings detectTerminal() {
   DWORD mode = 0;
   // A console, not only a character device: NUL is one of those too.
   found.screen = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  found.keyboard = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
   found.utf8 = GetConsoleOutputCP() == CP_UTF8;
   if (const char* charset = std::getenv("POLLDECK_CHARSET")) found.charset = charset;
   return found;
@@ -155,6 +162,7 @@ std::string charsetOrDos(const std::string& charset) {
 TerminalSettings detectTerminal() {
   TerminalSettings found;
   found.screen = isatty(STDOUT_FILENO) == 1;
+  found.keyboard = isatty(STDIN_FILENO) == 1;
   if (const char* charset = std::getenv("POLLDECK_CHARSET")) found.charset = charset;
   // The user's locale is asked for its character set only: the program itself
   // keeps running in the "C" locale, so that nothing else changes by a byte.

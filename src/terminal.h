@@ -9,9 +9,10 @@
 #include <string_view>
 
 struct TerminalSettings {
-  bool screen = false;  // standard output is a terminal, not a pipe or a file
-  bool utf8 = false;    // that terminal shows UTF-8
-  std::string charset;  // POLLDECK_CHARSET: what questionnaires not in UTF-8 are in; "" for CP437
+  bool screen = false;    // standard output is a terminal, not a pipe or a file
+  bool utf8 = false;      // that terminal shows UTF-8
+  std::string charset;    // POLLDECK_CHARSET: what questionnaires not in UTF-8 are in; "" for CP437
+  bool keyboard = false;  // standard input is a terminal: a person types it
 };
 
 // What this run's console is. All off until main fills it; tests set it directly.
@@ -20,6 +21,9 @@ extern TerminalSettings terminal;
 // This process's console: standard output, the locale (the console output code
 // page on Windows) and POLLDECK_CHARSET. Leaves the program's locale as it was.
 TerminalSettings detectTerminal();
+
+// The keys that end keyboard input at the start of a line on this platform.
+extern const char* const kEndOfInputKeys;
 
 // Starts a new screen on out: a form feed, or on a terminal the screen cleared
 // and the cursor at its top left corner.

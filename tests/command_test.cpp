@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "polldeck.h"
@@ -12,7 +13,7 @@ namespace {
 
 const char* const kNotEnough = "Not enough arguments.\nTemplate:";
 const char* const kWrongKeyword =
-    "Wrong keyword! Only use \"MAKE\", \"READ\", or \"EDIT\"..\nTemplate:";
+    "Wrong keyword! Only use \"MAKE\", \"READ\", \"EDIT\", or \"POLL\"..\nTemplate:";
 
 }  // namespace
 
@@ -31,6 +32,10 @@ TEST(CommandProgram, UsageErrors) {
       {{"XEAD", "a", "b"}, kWrongKeyword},
       {{"XDIT", "a", "b"}, kWrongKeyword},
       {{"XAKE", "a", "b"}, kWrongKeyword},
+      {{"XOLL", "a", "b"}, kWrongKeyword},
+      {{"POLLS", "a", "b"}, kWrongKeyword},
+      {{"EDIT", "q/"}, kNotEnough},
+      {{"poll", "q/"}, kNotEnough},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -50,13 +55,7 @@ TEST(CommandProgram, HelpAndVersionAloneAnswerOnStandardOutput) {
     std::string out;
     std::string err;
   } cases[] = {
-      // The usage text, with POLL's line before its closing empty line.
-      {{"--help"},
-       0,
-       usage("Template:").substr(0, usage("Template:").size() - 1) +
-           "or...\nPolldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message "
-           "file>...\n\n",
-       ""},
+      {{"--help"}, 0, usage("Template:"), ""},
       {{"--version"}, 0, "polldeck 1.20\n", ""},
       {{"--HELP"}, 1, "", usage(kNotEnough)},
       {{"-h"}, 1, "", usage(kNotEnough)},
@@ -155,4 +154,61 @@ TEST(CommandProgram, MakeReportsAMalformedHeaderOnTheConsoleOnly) {
   EXPECT_EQ(20, r.status);
   EXPECT_EQ("Wrong CFG file!\n", r.err);
   EXPECT_EQ(dos(banner()) + "untouched", dir.read("out.txt"));
+}
+
+// A questionnaire folder typed without its closing separator is still that
+// folder for every mode that takes one; a word that names no folder is joined
+// to the file name as typed, as it always was.
+TEST(CommandProgram, AQuestionnaireFolderTypedWithoutItsSeparator) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("quest"));
+  dir.write("quest/PD042.cfg", ageSmokeQuestionnaire("042"));
+  // Files whose names begin with a typed word: "questPD042.cfg" beside the
+  // folder, and "oldPD042.cfg" that no folder stands in the way of.
+  const std::string other =
+      "/042/002/0006@\r\nHow old are you?\r\nYoung\r\nOld\r\n@\r\nDo you "
+      "smoke?\r\nYes\r\nNo\r\n@\r\n";
+  dir.write("questPD042.cfg", other);
+  dir.write("oldPD042.cfg", other);
+  dir.write("msg.txt", "Hi\r\n... PD042:BA\r\n");
+  dir.write("tag.txt", "... PD042:BA\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string err;
+    std::string shown;  // what the run wrote, into out.txt or on the console
+  } cases[] = {
+      {{"READ", "quest", "msg.txt", "out.txt", "NOANSI"},
+       "",
+       0,
+       "",
+       "What is your age?\n20 or over"},
+      {{"read", "./quest", "msg.txt", "-", "noansi"}, "", 0, "", "What is your age?\n20 or over"},
+      {{"READ", "old", "msg.txt", "out.txt", "NOANSI"}, "", 0, "", "How old are you?\nOld"},
+      {{"READ", "ques", "msg.txt", "out.txt", "NOANSI"},
+       "",
+       1,
+       cantOpenCfg("quesPD042.cfg") + "\n",
+       "Can't open \"quesPD042.cfg\""},
+      {{"EDIT", "quest", "tag.txt"}, "2\n1\nN\n", 0, "", "1. What is your age?\n"},
+      {{"POLL", "quest", "out.txt", "CSV", "msg.txt"},
+       "",
+       0,
+       "",
+       "PD042,1,What is your age?,1,20 or over,1\n"},
+      {{"POLL", "old", "-", "CSV", "msg.txt"}, "", 0, "", "PD042,1,How old are you?,1,Old,1\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("out.txt"));
+    RunResult r = runBinary(dir.root, c.args, c.input);
+    std::string what = c.args[0] + " " + c.args[1];
+    std::string written = dir.read("out.txt");
+    written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+    EXPECT_EQ(c.status, r.status) << what;
+    EXPECT_EQ(c.err, r.err) << what;
+    EXPECT_NE(std::string::npos, (written + r.out).find(c.shown))
+        << what << ": " << written << r.out;
+  }
+  EXPECT_NE(std::string::npos, dir.read("tag.txt").find("... PD042:BB\r\n"));
 }

@@ -172,7 +172,7 @@ TEST(Poll, Styles) {
   std::vector<std::pair<std::string, std::string>> files{
       {"a.txt", "... PD002:BA\n... PD002:AB\n... PD002:B0\n"}};
   std::string plain = poll(files, "NOANSI").results;
-  EXPECT_EQ(plain, poll(files, "whatever").results);
+  EXPECT_EQ(plain, poll(files, "noAnsi").results);
   // MAIL: every line of the plain results quoted, within 79 columns.
   std::string mail = poll(files, "mail").results;
   std::string expected;
@@ -337,5 +337,35 @@ TEST(PollProgram, StandardInputAndOutputAndUsage) {
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(usage_text, r.err);
     EXPECT_FALSE(dir.exists("out.txt"));
+  }
+}
+
+// A misspelt style would give plain text where a page or a table was wanted,
+// so POLL refuses every word but its five, in any case, before it reads or
+// writes a thing.
+TEST(PollProgram, RefusesAnUnknownStyle) {
+  ScratchDir dir;
+  dir.write("PD002.cfg", kAgeSmoke);
+  dir.write("a.txt", "... PD002:AB\n");
+  const std::string refused =
+      "-+- Polldeck v1.20 -+- Written by the Polldeck developers -+-\n"
+      "Wrong style! Only use \"ANSI\", \"NOANSI\", \"MAIL\", \"HTML\", or \"CSV\"..\n"
+      "Polldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message file>...\n\n";
+  for (const char* style : {"HTLM", "plain", "", "CSV2", "NO ANSI"}) {
+    dir.write("old.txt", "earlier results");
+    for (const char* out : {"new.txt", "old.txt", "-"}) {
+      RunResult r = runBinary(dir.root, {"POLL", "./", out, style, "a.txt", "missing.txt"});
+      EXPECT_EQ(1, r.status) << style << " " << out;
+      EXPECT_EQ(refused, r.err) << style << " " << out;
+      EXPECT_EQ("", r.out) << style << " " << out;
+    }
+    EXPECT_FALSE(dir.exists("new.txt")) << style;
+    EXPECT_EQ("earlier results", dir.read("old.txt")) << style;
+  }
+  for (const char* style : {"ansi", "NoAnsi", "Mail", "html", "cSv"}) {
+    RunResult r = runBinary(dir.root, {"POLL", "./", "new.txt", style, "a.txt"});
+    EXPECT_EQ(0, r.status) << style;
+    EXPECT_EQ("", r.err) << style;
+    EXPECT_NE(std::string::npos, dir.read("new.txt").find("PD002")) << style;
   }
 }

@@ -245,7 +245,10 @@ std::string usage(const std::string& message) {
          "or...\n"
          "Polldeck READ <CFGfile dir> <inputfile> <outputfile> <ANSI|NOANSI|MAIL>\n"
          "or...\n"
-         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n\n";
+         "Polldeck EDIT <CFGfile dir> <file with PD-string>\n"
+         "or...\n"
+         "Polldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message "
+         "file>...\n\n";
 }
 
 std::string questionScreen(int number, int total, const std::string& question,

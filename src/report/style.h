@@ -13,6 +13,11 @@ ReportStyle reportStyleFor(const std::string& word);
 // The style POLL's style word chooses: READ's, and HTML or CSV in any case.
 ReportStyle pollStyleFor(const std::string& word);
 
+// True when word names one of POLL's styles (ANSI, NOANSI, MAIL, HTML or CSV)
+// in any case. POLL, newer than READ, refuses any other word rather than
+// taking a misspelt one for plain text.
+bool isPollStyleWord(const std::string& word);
+
 // Makes style the one the report uses: sets its flag (ANSI, MAIL or NOANSI)
 // and clears the others.
 void useReportStyle(ReportStyle style);
