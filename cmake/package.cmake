@@ -19,12 +19,29 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-# Depends from the libraries the program really links, where the tool is there.
-find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+# Depends from the libraries the programs and the mail module really link, so
+# that the package brings the GMime it was built with. Without dpkg-shlibdeps a
+# package would list none of them and install a Polldeck that cannot read mail;
+# CPack finds the programs with file.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
+if(NOT WIN32)
+  find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+  find_program(FILE_PROGRAM file)
+  set(CPACK_POLLDECK_PACKAGE_TOOLS_MISSING "")
+  if(NOT DPKG_SHLIBDEPS)
+    string(APPEND CPACK_POLLDECK_PACKAGE_TOOLS_MISSING " dpkg-dev (dpkg-shlibdeps)")
+  endif()
+  if(NOT FILE_PROGRAM)
+    string(APPEND CPACK_POLLDECK_PACKAGE_TOOLS_MISSING " file")
+  endif()
+  if(CPACK_POLLDECK_PACKAGE_TOOLS_MISSING AND POLLDECK_DEBIAN_PACKAGE)
+    message(FATAL_ERROR "The Debian package lists its dependencies with dpkg-shlibdeps, "
+      "which needs file; missing:${CPACK_POLLDECK_PACKAGE_TOOLS_MISSING} "
+      "(Debian: apt-get install dpkg-dev file)")
+  endif()
+  # Any other build stops at `cpack -G DEB` instead, where a package is made.
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-tools.cmake)
 endif()
 
 if(POLLDECK_DEBIAN_PACKAGE)
