@@ -369,3 +369,120 @@ TEST(PollProgram, RefusesAnUnknownStyle) {
     EXPECT_NE(std::string::npos, dir.read("new.txt").find("PD002")) << style;
   }
 }
+
+namespace {
+
+std::string htmlRow(const std::string& text, int votes, const std::string& share) {
+  return "<tr><th scope=\"row\">" + text + "</th><td class=\"num\">" + std::to_string(votes) +
+         "</td><td class=\"num\">" + share + "</td><td class=\"bar\"><span style=\"width:" + share +
+         "\"></span></td></tr>\n";
+}
+
+std::string htmlNotCounted(const std::string& text, int count) {
+  return "<tr><th scope=\"row\">" + text + "</th><td class=\"num\">" + std::to_string(count) +
+         "</td></tr>\n";
+}
+
+}  // namespace
+
+// One tally with something in every place of the page and of the CSV: one
+// writer and several, a registration, each kind of string not counted, and a
+// missing questionnaire.
+TEST(Poll, HtmlAndCsvShowEveryCount) {
+  const std::string pets_cfg = "/003/001/0004@\r\nPets?\r\nCats\r\nDogs\r\nNone\r\n@\r\n";
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q"));
+  dir.write("q/PD002.cfg", kAgeSmoke);
+  dir.write("q/PD003.cfg", pets_cfg);
+  dir.write("a.txt",
+            "... PD002:BA\n... PD002:B0REG\n... PD002:AB\n... PD002:B\n... PD002:BC\n"
+            "... PD002:B\x81\n... PD003:C\n... PD009:AA\n... PD009:BB\n");
+  auto results = [&](const char* style) {
+    RunResult r = runInProcess({"POLL", dir.file("q/"), dir.file("out"), style, dir.file("a.txt")});
+    EXPECT_EQ(0, r.status) << style << r.err;
+    std::string out = dir.read("out");
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    return out;
+  };
+  const std::string missing = dir.file("q/PD009.cfg");
+
+  std::string html = results("HTML");
+  const std::string h1 = "<h1>Polldeck poll results</h1>\n";
+  ASSERT_NE(std::string::npos, html.find(h1));
+  EXPECT_EQ(
+      "<p>Votes: in plain message files every distinct datastring counts once.</p>\n"
+      "<section>\n<h2>Questionnaire PD002: 3 writers</h2>\n"
+      "<table>\n<caption>1. What is your age?</caption>\n" +
+          htmlRow("Under 20", 1, "33.3%") + htmlRow("20 or over", 2, "66.7%") +
+          "</table>\n<table>\n<caption>2. Do you smoke?</caption>\n" + htmlRow("Yes", 1, "33.3%") +
+          htmlRow("No", 1, "33.3%") + htmlRow("no answer (registration)", 1, "33.3%") +
+          "</table>\n<table class=\"notcounted\">\n<caption>Not counted</caption>\n" +
+          htmlNotCounted("too short", 1) + htmlNotCounted("tampered", 2) +
+          "</table>\n</section>\n"
+          "<section>\n<h2>Questionnaire PD003: 1 writer</h2>\n"
+          "<table>\n<caption>1. Pets?</caption>\n" +
+          htmlRow("Cats", 0, "0.0%") + htmlRow("Dogs", 0, "0.0%") + htmlRow("None", 1, "100.0%") +
+          "</table>\n</section>\n"
+          "<section>\n<h2>Questionnaire PD009: " +
+          missing +
+          " is missing</h2>\n"
+          "<table class=\"notcounted\">\n<caption>Not counted</caption>\n" +
+          htmlNotCounted("questionnaire missing", 2) +
+          "</table>\n</section>\n"
+          "</body>\n</html>\n",
+      html.substr(html.find(h1) + h1.size()));
+
+  EXPECT_EQ(
+      "questionnaire,question,question_text,answer,answer_text,votes\n"
+      "PD002,1,What is your age?,0,Under 20,1\n"
+      "PD002,1,What is your age?,1,20 or over,2\n"
+      "PD002,2,Do you smoke?,0,Yes,1\n"
+      "PD002,2,Do you smoke?,1,No,1\n"
+      "PD002,2,Do you smoke?,,no answer (registration),1\n"
+      "PD002,,too short,,,1\n"
+      "PD002,,tampered,,,2\n"
+      "PD003,1,Pets?,0,Cats,0\n"
+      "PD003,1,Pets?,1,Dogs,0\n"
+      "PD003,1,Pets?,2,None,1\n"
+      "PD003,,too short,,,0\n"
+      "PD003,,tampered,,,0\n"
+      "PD009,,questionnaire missing,,,2\n",
+      results("CSV"));
+}
+
+// Mail addresses differ in case only where their writers typed them so: each
+// of these pairs is one sender, whose message dated later gives the vote.
+TEST(Poll, MailSendersAreTheSameWhateverTheirCase) {
+#ifndef POLLDECK_MAIL
+  GTEST_SKIP() << "built without mail";
+#endif
+  const char* const later = "Tue, 14 Mar 2023 10:00:00 +0100";
+  const char* const earlier = "Mon, 13 Mar 2023 09:00:00 +0100";
+  const struct {
+    const char* what;
+    const char* first;   // votes BB, dated later
+    const char* second;  // votes AA, dated earlier
+  } cases[] = {
+      {"capitals", "TOM@HARBOUR.EXAMPLE", "tom@harbour.example"},
+      {"the first letter", "Anna@Aland.example", "anna@aland.example"},
+      {"the last letter", "Zoe@Zuiderzee.example", "zoe@zuiderzee.example"},
+      {"every letter", "ABCDEFGHIJKLMNOPQRSTUVWXYZ@x.example",
+       "abcdefghijklmnopqrstuvwxyz@X.example"},
+  };
+  for (const auto& c : cases) {
+    std::string box =
+        mail(c.first, later, "... PD002:BB") + mail(c.second, earlier, "... PD002:AA");
+    Poll p = poll({{"box.mbox", box}});
+    EXPECT_EQ(0, p.status) << c.what << p.err;
+    EXPECT_EQ(banner() + "Votes: in mail one per sender, from their latest message.\n\n" +
+                  ageSmoke(1, 0, 1, 0, 1),
+              p.results)
+        << c.what;
+  }
+  // Two messages of one date: the one read later counts, as without a date.
+  std::string box = mail("ole@fjord.example", earlier, "... PD002:AA") +
+                    mail("ole@fjord.example", earlier, "... PD002:BA");
+  EXPECT_EQ(banner() + "Votes: in mail one per sender, from their latest message.\n\n" +
+                ageSmoke(1, 0, 1, 1, 0),
+            poll({{"box.mbox", box}}).results);
+}
