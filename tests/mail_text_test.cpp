@@ -97,6 +97,86 @@ TEST(HtmlText, TagsBlocksBlanksAndReferences) {
       [] { return HtmlText(); });
 }
 
+// Numeric references at each end of every UTF-8 length, in decimal and in
+// hex, and the values that name no character.
+TEST(HtmlText, NumericReferencesInEveryLengthOfUtf8) {
+  expectConversions(
+      {
+          {"&#127;&#x80;", "\x7f\xc2\x80"},
+          {"&#x7FF;&#2048;", "\xdf\xbf\xe0\xa0\x80"},
+          {"&#xd7ff;&#xE000;&#65535;", "\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"},
+          {"&#x10000;&#x2A6D6;", "\xf0\x90\x80\x80\xf0\xaa\x9b\x96"},
+          {"&#xFFFFF;&#x100000;&#1114111;", "\xf3\xbf\xbf\xbf\xf4\x80\x80\x80\xf4\x8f\xbf\xbf"},
+          {"&#xDFFF;&#x110000;&#x00000041;",
+           "\xef\xbf\xbd\xef\xbf\xbd"
+           "A"},
+          {"&#x000000041;&#xAg;", "&#x000000041;&#xAg;"},
+      },
+      [] { return HtmlText(); });
+}
+
+// The corners of the rules: what ends a tag, a comment or hidden text, which
+// blanks count, and references that are none.
+TEST(HtmlText, EdgesOfTagsBlanksAndReferences) {
+  expectConversions(
+      {
+          {"<?xml version=\"1.0\"?>text", "text"},
+          {"<z>x</z><Z>y</Z>z", "xyz"},
+          {"<!>a<b>c", "ac"},
+          {"<!-- a -> b -->c", "c"},
+          {"<!-- a-b-> c -->d", "d"},
+          {"<script>a<</script>b", "b"},
+          {"<style>p{}</STYLE>b", "b"},
+          {"a\tb\r\nc\fd", "a b c d"},
+          {"one <br> two", "one\ntwo"},
+          {"</pre>a  b\nc", "a b c"},
+          {"<tr><th>a</th><th>b</th></tr>", "a b\n"},
+          {"a&#32;&#9;&#10;b", "a b"},
+          {"a&ensp;b&emsp;c&thinsp;d&#x2009;e", "a b c d e"},
+          {"&#57;&#x39;&#X41;", "99A"},
+          {"&#1a; &#xG; &#xZ; &#xg; &#xz;", "&#1a; &#xG; &#xZ; &#xg; &#xz;"},
+          {"x &amp", "x &amp"},
+      },
+      [] { return HtmlText(); });
+}
+
+// Each tag that a reader shows on lines of its own, and some that it does not.
+TEST(HtmlText, BlocksEndLines) {
+  std::vector<Conversion> cases;
+  for (const char* tag :
+       {"address", "article",  "aside",      "blockquote", "br",     "center", "dd",   "div", "dl",
+        "dt",      "fieldset", "figcaption", "figure",     "footer", "form",   "h1",   "h2",  "h3",
+        "h4",      "h5",       "h6",         "header",     "hr",     "li",     "main", "nav", "ol",
+        "p",       "pre",      "section",    "table",      "tr",     "ul"})
+    cases.push_back({std::string("x<") + tag + ">y", "x\ny"});
+  for (const char* tag : {"a", "b", "span", "font", "img", "tbody", "html", "body"})
+    cases.push_back({std::string("x<") + tag + ">y", "xy"});
+  expectConversions(cases, [] { return HtmlText(); });
+}
+
+TEST(HtmlText, EveryNamedReference) {
+  const std::pair<const char*, const char*> names[] = {
+      {"amp", "&"},      {"lt", "<"},       {"gt", ">"},       {"quot", "\""},    {"apos", "'"},
+      {"nbsp", " "},     {"ensp", " "},     {"emsp", " "},     {"thinsp", " "},   {"shy", ""},
+      {"copy", u8"©"},   {"reg", u8"®"},    {"trade", u8"™"},  {"hellip", u8"…"}, {"mdash", u8"—"},
+      {"ndash", u8"–"},  {"lsquo", u8"‘"},  {"rsquo", u8"’"},  {"sbquo", u8"‚"},  {"ldquo", u8"“"},
+      {"rdquo", u8"”"},  {"bdquo", u8"„"},  {"laquo", u8"«"},  {"raquo", u8"»"},  {"euro", u8"€"},
+      {"pound", u8"£"},  {"yen", u8"¥"},    {"cent", u8"¢"},   {"sect", u8"§"},   {"para", u8"¶"},
+      {"deg", u8"°"},    {"middot", u8"·"}, {"bull", u8"•"},   {"times", u8"×"},  {"divide", u8"÷"},
+      {"plusmn", u8"±"}, {"iexcl", u8"¡"},  {"iquest", u8"¿"}, {"auml", u8"ä"},   {"ouml", u8"ö"},
+      {"uuml", u8"ü"},   {"Auml", u8"Ä"},   {"Ouml", u8"Ö"},   {"Uuml", u8"Ü"},   {"szlig", u8"ß"},
+      {"aacute", u8"á"}, {"agrave", u8"à"}, {"eacute", u8"é"}, {"egrave", u8"è"}, {"ccedil", u8"ç"},
+      {"ntilde", u8"ñ"}, {"aring", u8"å"},  {"Aring", u8"Å"},  {"aelig", u8"æ"},  {"AElig", u8"Æ"},
+      {"oslash", u8"ø"}, {"Oslash", u8"Ø"},
+  };
+  std::vector<Conversion> cases;
+  for (const auto& [name, shown] : names)
+    cases.push_back({std::string("a&") + name + ";b", std::string("a") + shown + "b"});
+  // Names are told apart by case.
+  cases.push_back({"&AMP; &Eacute; &EURO;", "&AMP; &Eacute; &EURO;"});
+  expectConversions(cases, [] { return HtmlText(); });
+}
+
 TEST(FlowedText, JoinsFlowedLines) {
   expectConversions(
       {
