@@ -346,3 +346,121 @@ TEST(WebInterface, JsonTextsAndFiles) {
   pd_reset_cfgs();
   EXPECT_EQ(std::string::npos, std::string(pd_questionnaires()).find("PD002.cfg"));
 }
+
+TEST(WebInterface, PollCountsEveryMessageAdded) {
+  pd_reset_cfgs();
+  const std::string messages[] = {"... PD002:BA\n... PD002:AB\n", "> ... PD002:BA\n... PD002:BB\n"};
+  auto addAll = [&] {
+    for (const std::string& m : messages) pd_poll_add(m.data(), m.size());
+  };
+  // The questionnaires are those at the start: one added later is missing
+  // until the count starts again.
+  pd_poll_start();
+  EXPECT_EQ("{\"added\":true,\"number\":\"002\",\"name\":\"PD002.cfg\",\"message\":\"\"}",
+            std::string(pd_add_cfg("PD002.cfg", kAgeSmoke.data(), kAgeSmoke.size())));
+  addAll();
+  std::string json = pd_poll_results("NOANSI");
+  EXPECT_NE(std::string::npos,
+            json.find("Questionnaire PD002: questionnaires/PD002.cfg is missing"))
+      << json;
+
+  pd_poll_start();
+  addAll();
+  WebPoll native = startPoll(shelfWithAgeSmoke());
+  for (const std::string& m : messages) pollMessage(native, m);
+  for (const char* style : {"NOANSI", "html", "Csv"}) {
+    SCOPED_TRACE(style);
+    ModeResult expected = pollReport(native, pollStyleFor(style));
+    EXPECT_EQ("{\"kind\":\"results\",\"text\":" + jsonString(expected.text) + ",\"file\":true}",
+              pd_poll_results(style));
+    EXPECT_EQ(fileOf(expected), std::string(pd_file(), pd_file_size()));
+  }
+  EXPECT_NE(std::string::npos, std::string(pd_poll_results("NOANSI")).find("PD002: 3 writers"));
+
+  // Starting again forgets what was counted.
+  pd_poll_start();
+  EXPECT_EQ(0u, std::string(pd_poll_results("NOANSI")).find("{\"kind\":\"notfound\""));
+  std::string none = "no strings\n";
+  pd_poll_add(none.data(), none.size());
+  pd_poll_add(nullptr, 0);
+  EXPECT_EQ(0u, std::string(pd_poll_results("NOANSI")).find("{\"kind\":\"notfound\""));
+
+  // A vote for a questionnaire whose header is malformed ends the count.
+  std::string broken = "/003-002/0006@\nbroken\n";
+  pd_add_cfg("PD003.cfg", broken.data(), broken.size());
+  pd_poll_start();
+  std::string votes = "... PD003:AB\n";
+  pd_poll_add(votes.data(), votes.size());
+  addAll();
+  EXPECT_STREQ("{\"kind\":\"malformed\",\"text\":\"Wrong CFG file!\\n\",\"file\":false}",
+               pd_poll_results("NOANSI"));
+  EXPECT_EQ(0u, pd_file_size());
+  pd_reset_cfgs();
+}
+
+TEST(WebInterface, FindAndEditGiveTheirJsonAndTheFile) {
+  pd_reset_cfgs();
+  pd_add_cfg("PD002.cfg", kAgeSmoke.data(), kAgeSmoke.size());
+  const struct {
+    std::string message;
+    const char* json;
+  } finds[] = {
+      {"Hi\r\n... PD002:B0XY-12\r\n",
+       "{\"kind\":\"found\",\"text\":\"... PD002:B0XY-12\",\"file\":false,"
+       "\"datastring\":\"... PD002:B0XY-12\",\"number\":\"002\",\"name\":\"PD002.cfg\","
+       "\"choices\":[1,-1]}"},
+      {"... PD002:AC\n",
+       "{\"kind\":\"found\",\"text\":\"... PD002:AC\",\"file\":false,"
+       "\"datastring\":\"... PD002:AC\",\"number\":\"002\",\"name\":\"PD002.cfg\","
+       "\"choices\":[0,-1]}"},
+      {"... PD001:CA\n",
+       "{\"kind\":\"found\",\"text\":\"... PD001:CA\",\"file\":false,"
+       "\"datastring\":\"... PD001:CA\",\"number\":\"001\",\"name\":\"PD001.cfg\","
+       "\"choices\":[2,0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]}"},
+      {"nothing\n",
+       "{\"kind\":\"notfound\",\"text\":\"No Polldeck datastring was found!\\n\",\"file\":false}"},
+      {"... PD009:AB\n",
+       "{\"kind\":\"missing\",\"text\":\"Can't open \\\"questionnaires/PD009.cfg\\\"...\\n"
+       "Are you sure you've installed a cfg file for this PD-string?...\\n\\n\",\"file\":false}"},
+  };
+  for (const auto& c : finds) {
+    EXPECT_STREQ(c.json, pd_find(c.message.data(), c.message.size())) << c.message;
+    EXPECT_EQ(0u, pd_file_size()) << c.message;
+  }
+  EXPECT_STREQ(finds[3].json, pd_find(nullptr, 0));
+
+  std::string message = "Hi\r\n... PD002:B0XY-12\r\n";
+  std::string saved = banner() + "Your new Polldeck datastring:\n\n... PD002:A0XY-12\n\n";
+  EXPECT_EQ("{\"kind\":\"edited\",\"text\":" + jsonString(saved) +
+                ",\"file\":true,\"datastring\":\"... PD002:A0XY-12\"}",
+            pd_edit(message.data(), message.size(), "0,"));
+  EXPECT_EQ(dos(saved), std::string(pd_file(), pd_file_size()));
+  EXPECT_EQ(0u, std::string(pd_edit(nullptr, 0, nullptr)).find("{\"kind\":\"notfound\""));
+  EXPECT_EQ(0u, pd_file_size());
+  pd_reset_cfgs();
+}
+
+TEST(WebInterface, MakeAndTheShelfInJson) {
+  pd_reset_cfgs();
+  pd_add_cfg("PD002.cfg", kAgeSmoke.data(), kAgeSmoke.size());
+  std::string made = pd_make("002", "1,0");
+  EXPECT_NE(std::string::npos, made.find(",\"file\":true,\"datastring\":\"... PD002:BA\","
+                                         "\"complete\":true}"))
+      << made;
+  made = pd_make("002", "1,2");
+  EXPECT_NE(std::string::npos, made.find(",\"file\":true,\"datastring\":\"... PD002:B\","
+                                         "\"complete\":false}"))
+      << made;
+  // A questionnaire whose header is malformed is listed, with no questions.
+  std::string broken = "/003-002/0006@\nbroken\n";
+  pd_add_cfg("PD003.cfg", broken.data(), broken.size());
+  std::string list = pd_questionnaires();
+  EXPECT_NE(std::string::npos,
+            list.find("{\"name\":\"PD003.cfg\",\"number\":\"003\",\"builtin\":false,"
+                      "\"sound\":false,\"message\":\"Wrong CFG file!\",\"questions\":[]}"))
+      << list;
+  EXPECT_NE(std::string::npos, list.find("{\"name\":\"PD001.cfg\",\"number\":\"001\","
+                                         "\"builtin\":true,\"sound\":true,\"message\":\"\","))
+      << list;
+  pd_reset_cfgs();
+}
