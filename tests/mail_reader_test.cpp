@@ -3,9 +3,14 @@
 #ifdef POLLDECK_MAIL
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +44,9 @@ struct Read {
 };
 
 // What readMailFile hands its sink for a file holding bytes; stop_after
-// pieces of text the sink asks to stop.
-Read readMail(const std::string& bytes, std::size_t stop_after = 0) {
+// pieces of text the sink asks to stop. through_module: what the program
+// hears of the same reading through the mail module instead.
+Read readMail(const std::string& bytes, std::size_t stop_after = 0, bool through_module = false) {
   ScratchDir dir;
   dir.write("mail", bytes);
   Read read;
@@ -52,6 +58,10 @@ Read readMail(const std::string& bytes, std::size_t stop_after = 0) {
     read.text += text;
     return read.pieces.size() != stop_after;
   };
+  if (through_module) {
+    EXPECT_TRUE(readMailText(dir.file("mail"), sink));
+    return read;
+  }
   int fd = ::open(dir.file("mail").c_str(), O_RDONLY);
   EXPECT_TRUE(readMailFile(fd, sink));
   ::close(fd);
@@ -101,6 +111,73 @@ TEST(MailReader, AnAlternativeShowsItsPlainPartElseWhatStandsInstead) {
     EXPECT_EQ(c.text, readMail(kHeader + multipart("alternative", c.parts)).text) << c.text;
 }
 
+// A text part in each transfer encoding shows what it encodes, and nothing of
+// the encoding itself: no uuencode "begin" and "end" lines, no base64.
+TEST(MailReader, EachTransferEncodingShowsWhatItEncodes) {
+  const std::string uuencoded = "begin 644 vote.txt\n-+BXN(%!$,#`Q.D%\"\"@``\n`\nend\n";
+  const struct {
+    const char* encoding;
+    std::string body;
+  } cases[] = {
+      {"7bit", "... PD001:AB\n"},
+      {"8bit", "... PD001:AB\n"},
+      {"binary", "... PD001:AB\n"},
+      {"base64", "Li4uIFBEMDAxOkFCCg==\n"},
+      {"BASE64", "Li4uIFBEMDAxOkFCCg==\n"},
+      {"quoted-printable", "... PD001:A=\nB=0A"},
+      {"x-uuencode", uuencoded},
+      {"uuencode", "Here it comes:\n" + uuencoded},
+  };
+  for (const auto& c : cases) {
+    std::string mail =
+        kHeader +
+        part("text/plain", c.body, std::string("Content-Transfer-Encoding: ") + c.encoding + "\n");
+    EXPECT_EQ("... PD001:AB\n", readMail(mail).text) << c.encoding;
+  }
+}
+
+// What HTML and flowed text hold back until their part ends, and the
+// parameters that name them, whatever their case.
+TEST(MailReader, TextHeldBackToThePartsEndAndParametersInAnyCase) {
+  const std::string forwarded = std::string(kHeader) + part("text/plain", "forwarded\n");
+  const struct {
+    std::string body;  // after the message's own header
+    std::string text;
+  } cases[] = {
+      {part("text/html", "<p>a</p>b &amp"), "a\nb &amp"},
+      {part("text/html", "<p>a</p>b <"), "a\nb <"},
+      {part("text/plain; format=flowed", "one \ntwo "), "one two "},
+      {part("text/plain; format=FLOWED; DelSp=Yes", "... PD001:A \nB\n"), "... PD001:AB\n"},
+      {part("text/plain; Format=\"Flowed\"", "... PD001: \nBB\n"), "... PD001: BB\n"},
+      {multipart("alternative",
+                 {part("application/pdf", "%PDF"), part("message/rfc822", forwarded)}),
+       "forwarded\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, readMail(kHeader + c.body).text) << c.body;
+}
+
+// A message's sender is the first address in From that names a mailbox, a
+// group's members included.
+TEST(MailReader, TheSenderIsTheFirstMailboxInFrom) {
+  const struct {
+    const char* from;
+    const char* sender;
+  } cases[] = {
+      {"From: Hanna <hanna@lantern.example>\n", "hanna@lantern.example"},
+      {"From: tom@harbour.example, Hanna <hanna@lantern.example>\n", "tom@harbour.example"},
+      {"From: undisclosed-recipients:;, Tom <tom@harbour.example>\n", "tom@harbour.example"},
+      {"From: friends: Hanna <hanna@lantern.example>, tom@harbour.example;\n",
+       "hanna@lantern.example"},
+      {"From: Nobody <>, tom@harbour.example\n", "tom@harbour.example"},
+      {"Subject: no From\n", ""},
+  };
+  for (const auto& c : cases) {
+    Read read = readMail(std::string(c.from) + "MIME-Version: 1.0\n\ntext\n");
+    ASSERT_EQ(1u, read.messages.size()) << c.from;
+    EXPECT_EQ(c.sender, read.messages[0].sender) << c.from;
+  }
+}
+
 TEST(MailReader, AMailboxMessageByMessage) {
   const std::string mailbox =
       "From tom@harbour.example Mon Mar 13 09:00:00 2023\n"
@@ -142,6 +219,14 @@ TEST(MailReader, NothingDeeperThan1024Levels) {
   for (int i = 0; i < 1100; ++i) nested = multipart("mixed", {nested}, "n" + std::to_string(i));
   std::string mail = kHeader + multipart("mixed", {part("text/plain", "shallow\n"), nested});
   EXPECT_EQ("shallow\n", readMail(mail).text);
+}
+
+TEST(MailReader, TextAtTheDeepestLevelIsShown) {
+  for (int levels : {1024, 1025}) {
+    std::string nested = part("text/plain", "deep\n");
+    for (int i = 0; i < levels; ++i) nested = multipart("mixed", {nested}, "n" + std::to_string(i));
+    EXPECT_EQ(levels <= 1024 ? "deep\n" : "", readMail(kHeader + nested).text) << levels;
+  }
 }
 
 TEST(MailReader, ABigPartComesInPieces) {
@@ -201,6 +286,126 @@ TEST(MailSeam, StandardInputAndFilesThroughTheModule) {
   EXPECT_EQ(body, text);
   EXPECT_FALSE(readMailText(dir.file("missing.eml"), sink));
   EXPECT_FALSE(readMailText(dir.path(), sink));
+}
+
+// The module hands over every piece of text and everything of each message as
+// the reader gives them, and stops when the program's sink says so.
+TEST(MailSeam, TheModuleHandsOverWhatTheReaderGives) {
+  ASSERT_TRUE(haveMailReader());
+  const std::string mailbox =
+      "From tom@harbour.example Mon Mar 13 09:00:00 2023\n"
+      "From: Tom Brecker <tom@harbour.example>\nDate: Mon, 13 Mar 2023 09:00:00 +0100\n"
+      "MIME-Version: 1.0\n\none\n"
+      "From someone Mon Mar 13 10:00:00 2023\nSubject: no sender, no date\n\ntwo\n"
+      "From hanna@lantern.example Mon Mar 13 23:41:09 2023\n"
+      "From: hanna@lantern.example\nDate: not a date\nMIME-Version: 1.0\n\nthree\n";
+  for (std::size_t stop_after : {0, 1, 2}) {
+    SCOPED_TRACE(stop_after);
+    Read direct = readMail(mailbox, stop_after);
+    Read seam = readMail(mailbox, stop_after, true);
+    EXPECT_EQ(direct.pieces, seam.pieces);
+    ASSERT_EQ(direct.messages.size(), seam.messages.size());
+    for (std::size_t i = 0; i < seam.messages.size(); ++i) {
+      EXPECT_EQ(direct.messages[i].sender, seam.messages[i].sender) << i;
+      EXPECT_EQ(direct.messages[i].dated, seam.messages[i].dated) << i;
+      EXPECT_EQ(direct.messages[i].date, seam.messages[i].date) << i;
+      EXPECT_EQ(direct.messages[i].date_text, seam.messages[i].date_text) << i;
+    }
+  }
+  EXPECT_EQ(3u, readMail(mailbox, 0, true).messages.size());
+  EXPECT_EQ(1u, readMail(mailbox, 1, true).pieces.size());
+}
+
+// What the program's sink throws ends the reading and comes out of it; the
+// module calls the program no more after that, though the first message has
+// no text that could stop it.
+TEST(MailSeam, WhatTheSinkThrowsComesThrough) {
+  ASSERT_TRUE(haveMailReader());
+  ScratchDir dir;
+  dir.write("mail",
+            "From a Mon Mar 13 09:00:00 2023\nMIME-Version: 1.0\n\n"
+            "From b Mon Mar 13 09:00:00 2023\nMIME-Version: 1.0\n\ntwo\n"
+            "From c Mon Mar 13 09:00:00 2023\nMIME-Version: 1.0\n\nthree\n");
+  for (bool in_text : {true, false}) {
+    int messages = 0;
+    int texts = 0;
+    MailSink sink;
+    sink.message = [&](const MailMessage&) {
+      ++messages;
+      if (!in_text) throw std::runtime_error("message");
+    };
+    sink.text = [&](std::string_view) {
+      ++texts;
+      if (in_text) throw std::runtime_error("text");
+      return true;
+    };
+    EXPECT_THROW(readMailText(dir.file("mail"), sink), std::runtime_error) << in_text;
+    EXPECT_EQ(in_text ? 2 : 1, messages) << in_text;
+    EXPECT_EQ(in_text ? 1 : 0, texts) << in_text;
+  }
+}
+
+// Standard input that cannot be read (here a folder) is no mail, not an empty one.
+TEST(MailSeam, StandardInputThatCannotBeReadIsNoMail) {
+  ASSERT_TRUE(haveMailReader());
+  ScratchDir dir;
+  int folder = ::open(dir.root.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  int saved = ::dup(STDIN_FILENO);
+  ::dup2(folder, STDIN_FILENO);
+  ::close(folder);
+  MailSink sink{nullptr, [](std::string_view) { return true; }};
+  bool read = readMailText("-", sink);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_FALSE(read);
+}
+
+// Standard input is copied to a file in TMPDIR, or in /tmp where TMPDIR is
+// unset or empty, and the copy is gone again at once. Each reading runs in a
+// child that cannot write to "/", so that a copy put there fails.
+TEST(MailSeam, StandardInputIsCopiedIntoTmpdirElseTmp) {
+  ASSERT_TRUE(haveMailReader());  // loaded here, before the child drops root's rights
+  ScratchDir dir;
+  std::filesystem::permissions(dir.root, std::filesystem::perms::all);
+  const std::string body = "... PD001:AB\n";
+  const struct {
+    const char* what;
+    const char* tmpdir;  // null: unset
+    bool read;
+  } cases[] = {
+      {"unset", nullptr, true},
+      {"empty", "", true},
+      {"a folder", dir.root.c_str(), true},
+      {"a folder that is not there", "/nonexistent/polldeck", false},
+  };
+  for (const auto& c : cases) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(10);
+      if (::access("/", W_OK) == 0 || ::access(dir.root.c_str(), W_OK) != 0) ::_exit(11);
+      if (c.tmpdir)
+        ::setenv("TMPDIR", c.tmpdir, 1);
+      else
+        ::unsetenv("TMPDIR");
+      std::string text;
+      MailSink sink{nullptr, [&text](std::string_view piece) {
+                      text += piece;
+                      return true;
+                    }};
+      bool read = readFromPipe(kHeader + std::string("\n") + body, sink);
+      ::_exit(read && text == body ? 0 : read ? 2 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    if (WEXITSTATUS(status) >= 10) GTEST_SKIP() << "cannot run a reading that may not write to /";
+    EXPECT_EQ(c.read ? 0 : 1, WEXITSTATUS(status)) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }
 
 #endif
