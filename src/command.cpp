@@ -7,6 +7,7 @@
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
+#include "held_file.h"
 #include "interview/edit.h"
 #include "interview/make.h"
 #include "poll/poll.h"
@@ -122,6 +123,9 @@ void runMode(int argc, const char* const* argv) {
   // message or the questionnaire when the output file is one of them.
   bool guarded = mode == kRead && argc == 6;
   if (guarded) refuseOutputOverInput(argv[4], argv[3], "message file", "READ");
+  // EDIT holds its file from reading it to replacing it.
+  HeldFile held;
+  if (mode == kEdit) holdToEdit(argv[3], held);
   if (piped_in) tellWhenTheKeyboardIsRead();
   std::string questionnaire_path =
       locateDatastring(argv[3], questionnaireFolder(argv[2]), piped_in);
@@ -129,7 +133,7 @@ void runMode(int argc, const char* const* argv) {
   readCFG(questionnaire_path);
   if (mode == kEdit) {
     out_file_name = argv[3];
-    editDatastring();
+    editDatastring(held);
     cleanExit(0);
   }
   if (argc != 6) showTemplate("Wrong number of arguments...");

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #ifdef _WIN32
@@ -331,9 +333,26 @@ bool DosOutput::close() {
 
 namespace {
 
-// A name for the new file beside path that no other file has yet.
-std::string besideName(const std::string& path, int attempt) {
-  return path + ".pd" + std::to_string(attempt) + "~";
+// A name for the new file beside path that no other run is likely to pick:
+// random, so that names left over from interrupted saves never use them up.
+// The process and a clock are mixed in, so that even a source of randomness
+// that repeats itself in every process gives each run other names.
+std::string besideName(const std::string& path) {
+  static unsigned long long counter = 0;
+  static std::random_device device;
+  unsigned long long noise = (static_cast<unsigned long long>(device()) << 32) ^ device();
+  noise ^=
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+#ifdef _WIN32
+  noise ^= static_cast<unsigned long long>(GetCurrentProcessId()) << 40;
+#else
+  noise ^= static_cast<unsigned long long>(::getpid()) << 40;
+#endif
+  noise += ++counter * 0x9E3779B97F4A7C15ull;
+  static const char digits[] = "0123456789abcdef";
+  std::string name = path + ".pd";
+  for (int i = 0; i < 12; ++i, noise >>= 4) name += digits[noise & 15];
+  return name + "~";
 }
 
 // A symbolic link stays a link: the file it points at gets the new text.
@@ -370,9 +389,18 @@ std::FILE* createNew(const std::string& name, const std::string& /*like*/) {
 
 bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
+// A file that another program has open, if only for a moment (a second
+// EDIT looking whether it may have it, a virus scanner), cannot be renamed
+// over, so the rename is tried for a second before it counts as failed.
 bool renameOver(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    DWORD error = GetLastError();
+    if (attempt == 50 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+      return false;
+    Sleep(20);
+  }
 }
 
 #else
@@ -409,36 +437,158 @@ bool renameOver(const std::string& from, const std::string& to) {
 // that name; nullptr when none can be made.
 std::FILE* createBeside(const std::string& path, std::string& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = besideName(path, attempt);
+    temp = besideName(path);
     if (std::FILE* file = createNew(temp, path)) return file;
-    // A name left over from an interrupted save is skipped; any other
-    // failure would be the same for every name.
+    // A name another file has is skipped; any other failure would be the
+    // same for every name.
     if (errno != EEXIST) break;
   }
+  temp.clear();
   return nullptr;
+}
+
+#ifndef _WIN32
+
+// The signals that end a run from outside while it can still clean up after
+// itself: Ctrl-C, a closed terminal, and kill's default.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// The new file of a save in progress, which such a signal removes before the
+// run ends as the signal would have ended it.
+const char* volatile pending_temp = nullptr;
+
+void removePendingTempAndEnd(int signal_number) {
+  if (const char* temp = pending_temp) ::unlink(temp);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void blockEndingSignals(bool block) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kEndingSignals) sigaddset(&set, s);
+  ::sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+#endif
+
+// Owns the new file beside the target from its creation until it has been
+// renamed over the target, and removes it on any other way out: a failed
+// write, an exception, or one of the ending signals. A signal is held back
+// while the name is being made known or retired, so it never finds a name
+// half set.
+struct NewFileBeside {
+  explicit NewFileBeside(const std::string& target) {
+#ifndef _WIN32
+    blockEndingSignals(true);
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+      struct sigaction action;
+      std::memset(&action, 0, sizeof action);
+      action.sa_handler = removePendingTempAndEnd;
+      sigemptyset(&action.sa_mask);
+      watched[i] = ::sigaction(kEndingSignals[i], nullptr, &previous[i]) == 0 &&
+                   previous[i].sa_handler != SIG_IGN &&
+                   ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    }
+#endif
+    file = createBeside(target, temp);
+#ifndef _WIN32
+    if (file) pending_temp = temp.c_str();
+    blockEndingSignals(false);
+#endif
+  }
+
+  ~NewFileBeside() {
+    if (file) std::fclose(file);
+#ifndef _WIN32
+    blockEndingSignals(true);
+#endif
+    if (!renamed && !temp.empty() && created()) std::remove(temp.c_str());
+#ifndef _WIN32
+    pending_temp = nullptr;
+    for (int i = 0; i < kEndingSignalCount; ++i)
+      if (watched[i]) ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+    blockEndingSignals(false);
+#endif
+  }
+
+  NewFileBeside(const NewFileBeside&) = delete;
+  NewFileBeside& operator=(const NewFileBeside&) = delete;
+
+  bool created() const { return file != nullptr || closed; }
+
+  // Closes the new file; false when what was written did not all reach it.
+  bool close() {
+    bool ok = std::fclose(file) == 0;
+    file = nullptr;
+    closed = true;
+    return ok;
+  }
+
+  bool moveOver(const std::string& target) {
+#ifndef _WIN32
+    blockEndingSignals(true);
+#endif
+    renamed = renameOver(temp, target);
+#ifndef _WIN32
+    if (renamed) pending_temp = nullptr;
+    blockEndingSignals(false);
+#endif
+    return renamed;
+  }
+
+  std::string temp;
+  std::FILE* file = nullptr;
+  bool closed = false;
+  bool renamed = false;
+#ifndef _WIN32
+  struct sigaction previous[kEndingSignalCount];
+  bool watched[kEndingSignalCount] = {};
+#endif
+};
+
+bool writeAll(std::FILE* file, const std::vector<std::string_view>& pieces) {
+  for (std::string_view piece : pieces)
+    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file) != piece.size())
+      return false;
+  return std::fflush(file) == 0 && !std::ferror(file);
 }
 
 }  // namespace
 
-bool replaceDosFile(const std::string& path, std::string_view text) {
+bool replaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
+                 const AroundRename& around) {
   if (path.empty() || isFolder(path)) return false;
   std::string target = followLink(path);
   if (!mayReplace(target)) return false;
-  std::string temp;
-  std::FILE* file = createBeside(target, temp);
-  if (!file) return false;
-  DosOutput out;
-  out.file = file;
-  out.write(text);
+  NewFileBeside beside(target);
+  if (!beside.file) return false;
   // On the disk before the rename, so a crash leaves the old text or the new.
-  out.flush();
-  bool written = !out.error && syncToDisk(file);
-  written = out.close() && written;
-  if (!written || !renameOver(temp, target)) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  bool written = writeAll(beside.file, pieces) && syncToDisk(beside.file);
+  if (before_rename_for_tests) before_rename_for_tests(beside.temp);
+  written = beside.close() && written;
+  if (!written || (around.before && !around.before(beside.temp))) return false;
+  bool renamed = beside.moveOver(target);
+  if (around.after) around.after(renamed);
+  return renamed;
+}
+
+bool isRegularOrMissing(const std::string& path) {
+#ifdef _WIN32
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return !exists(path);
+  return !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+#else
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return !exists(path);
+  return S_ISREG(st.st_mode);
+#endif
+}
+
+bool replaceDosFile(const std::string& path, std::string_view text) {
+  std::string bytes = dosFileBytes(text);
+  return replaceFile(path, {bytes});
 }
 
 #ifdef _WIN32

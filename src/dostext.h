@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The two characters whose bytes in a file are not text as they stand: a CR is
 // dropped wherever it stands, and a Ctrl-Z ends the text.
@@ -122,6 +124,28 @@ bool replaceDosFile(const std::string& path, std::string_view text);
 
 // True when path names an existing folder (through a symbolic link too).
 bool isFolder(const std::string& path);
+
+// What a caller may do around the rename that puts the new file in the old
+// one's place: before gets the new file's name once it is complete, and the
+// rename is not tried when it returns false; after learns whether the rename
+// went through.
+struct AroundRename {
+  std::function<bool(const std::string& temp)> before;
+  std::function<void(bool renamed)> after;
+};
+
+// The same for a file whose bytes are given exactly as they are to be stored,
+// one piece after another.
+bool replaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
+                 const AroundRename& around = {});
+
+// For tests only: called with the new file's name once it is written, before
+// it is renamed over the old one, so a test can interrupt a save right there.
+inline void (*before_rename_for_tests)(const std::string& temp) = nullptr;
+
+// True when path names a regular file (through a symbolic link too) or
+// nothing yet: a file that replaceDosFile can put in its place.
+bool isRegularOrMissing(const std::string& path);
 
 // True when both paths name one existing file, also through another spelling
 // of the path, a hard link or a symbolic link. False when either cannot be

@@ -8,14 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "exit.h"
 #include "datastring/locator.h"
+#include "dostext.h"
+#include "exit.h"
 #include "polldeck.h"
 #include "support.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -62,6 +64,18 @@ const std::string kSaved = "Your new Polldeck datastring has been saved succesfu
 // The whole file EDIT writes for datastring (prefix and answers).
 std::string saved(const std::string& datastring) {
   return dos(banner() + "Your new Polldeck datastring:\n\n" + datastring + "\n\n");
+}
+
+// The message's file once EDIT has put datastring in the place of was, the
+// datastring it found (the last one in the message).
+std::string inPlace(std::string message, const std::string& was, const std::string& datastring) {
+  message.replace(message.rfind(was), was.size(), datastring);
+  return dos(message);
+}
+
+// kMessage as EDIT leaves it with the answers changed to answers.
+std::string edited(const std::string& answers) {
+  return inPlace(kMessage, "... PD042:ABC", "... PD042:" + answers);
 }
 
 // A folder with questionnaire 042 and the message s.txt.
@@ -136,7 +150,7 @@ TEST(EditProgram, KeyboardScriptsThroughTheProgram) {
     EXPECT_EQ(c.status, r.status) << c.name;
     if (c.status == 0) {
       EXPECT_EQ("", r.err) << c.name;
-      EXPECT_EQ(saved("... PD042:" + c.datastring), dir.read("s.txt")) << c.name;
+      EXPECT_EQ(edited(c.datastring), dir.read("s.txt")) << c.name;
       EXPECT_TRUE(contains(r.out, kSaved)) << c.name;
     } else {
       EXPECT_EQ(kNoMoreInput, r.err) << c.name;
@@ -171,7 +185,7 @@ TEST(EditProgram, ExtraArgumentsOnlyTakeLoadingErrors) {
     EXPECT_EQ(c.status, r.status) << c.args.size() << c.args[2];
     EXPECT_EQ(c.err, r.err) << c.args.size() << c.args[2];
     EXPECT_EQ(c.err_file, dir.read("err.txt")) << c.args.size() << c.args[2];
-    EXPECT_EQ(c.status == 0 ? saved("... PD042:ADC") : dos(kMessage), dir.read("s.txt"));
+    EXPECT_EQ(c.status == 0 ? edited("ADC") : dos(kMessage), dir.read("s.txt"));
   }
 }
 
@@ -188,7 +202,7 @@ TEST(EditProgram, ChangesOneAnswerAndKeepsThePrefixItWasFoundWith) {
                 "\nPlease answer with 0 - 3: " +
                 kAnother + kSaved,
             r.out);
-  EXPECT_EQ(saved("... PD042!ADC"), dir.read("s.txt"));
+  EXPECT_EQ(dos("Hi,\nRegards, ... PD042!ADC and a signature\nBye\n"), dir.read("s.txt"));
 }
 
 TEST(EditProgram, SavedStringsKeepTheirTailAndFormat) {
@@ -210,7 +224,7 @@ TEST(EditProgram, SavedStringsKeepTheirTailAndFormat) {
     writeFixture(dir, c.message);
     RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, c.input);
     EXPECT_EQ(0, r.status) << c.name;
-    EXPECT_EQ(saved(c.datastring), dir.read("s.txt")) << c.name;
+    EXPECT_EQ(dos(c.datastring + "\n"), dir.read("s.txt")) << c.name;
   }
 }
 
@@ -218,17 +232,98 @@ TEST(EditProgram, ShippedQuestionnairesInBothFormats) {
   struct Case {
     const char* message;
     std::string input;
+    std::string found;
     std::string datastring;
   } cases[] = {
-      {"examples/old-message.txt", "3\n4\nN\n", "... Polldeck1.00:BAECABA"},
-      {"examples/message.txt", "1\n5\nN\n", "... PD001:FADADBDAACKCBBBA"},
+      {"examples/old-message.txt", "3\n4\nN\n", "... Polldeck1.00:BAACABA",
+       "... Polldeck1.00:BAECABA"},
+      {"examples/message.txt", "1\n5\nN\n", "... PD001:CADADBDAACKCBBBA",
+       "... PD001:FADADBDAACKCBBBA"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     fs::copy_file(sourcePath(c.message), dir.file("m.txt"));
     RunResult r = runBinary(dir.root, {"EDIT", sourcePath("questionnaires/"), "m.txt"}, c.input);
     EXPECT_EQ(0, r.status) << c.message << r.err;
-    EXPECT_EQ(saved(c.datastring), dir.read("m.txt")) << c.message;
+    std::string message;
+    ASSERT_TRUE(readDosFile(sourcePath(c.message), message));
+    EXPECT_EQ(inPlace(message, c.found, c.datastring), dir.read("m.txt")) << c.message;
+  }
+}
+
+namespace {
+
+// A mailbox of about 2 MB in mbox form: headers with CR LF, bodies with LF,
+// the datastring in the middle message's signature.
+std::string mailbox() {
+  std::string box;
+  for (int m = 0; m < 3; ++m) {
+    box += "From tom@harbour.example Mon Mar 13 09:0" + std::to_string(m) +
+           ":00 2023\r\nFrom: Tom Brecker <tom@harbour.example>\r\n"
+           "Subject: Friday\r\n\r\n";
+    for (int line = 0; line < 9000; ++line)
+      box += "Line " + std::to_string(line) + " of a long letter, said plainly.\n";
+    if (m == 1) box += "-- \nTom\t... PD042:ABC\tSent from the harbour\r\n";
+    box += "\n";
+  }
+  return box;
+}
+
+}  // namespace
+
+// A file that is not a datastring file (it does not begin with the banner)
+// keeps every byte but the answers it was found with; one that begins with
+// the banner is written anew.
+TEST(EditProgram, OnlyTheAnswersChangeInAFileThatHoldsMore) {
+  const std::string sig = "Hanna Lindqvist\nhttps://lantern.example/~hanna\n... PD042:ABC\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string input;
+    std::string after;
+  } cases[] = {
+      {"a signature with LF lines", sig, "2\n3\nN\n",
+       "Hanna Lindqvist\nhttps://lantern.example/~hanna\n... PD042:ADC\n"},
+      {"a signature without a last newline", "Hanna\r\n... PD042:ABC", "1\n1\nN\n",
+       "Hanna\r\n... PD042:BBC"},
+      {"a mailbox of CR LF and LF lines", mailbox(), "3\n0\nN\n",
+       [] {
+         std::string box = mailbox();
+         box.replace(box.find("PD042:ABC"), 9, "PD042:ABA");
+         return box;
+       }()},
+      {"what follows a Ctrl-Z stays, a string in it too",
+       "... PD042:ABC\r\nBye\r\n\x1a... PD042:CCC\r\nsaved by an old editor\x1a\x1a", "2\n3\nN\n",
+       "... PD042:ADC\r\nBye\r\n\x1a... PD042:CCC\r\nsaved by an old editor\x1a\x1a"},
+      {"a CR inside the answers stays where it stands", "x\r\n... PD042:A\rBC\r\n", "2\n3\nN\n",
+       "x\r\n... PD042:A\rDC\r\n"},
+      {"a short string grows in place, before what follows it",
+       "Regards, ... PD042:A  and a blank\r\n", "3\n2\nN\n",
+       "Regards, ... PD042:AAC  and a blank\r\n"},
+      {"the first string of the last line that holds one",
+       "... PD042:AAA\n... PD042:BBB x ... PD042:CCC\nend\n", "1\n0\nN\n",
+       "... PD042:AAA\n... PD042:ABB x ... PD042:CCC\nend\n"},
+      {"the old format, with a newer string numbered 000 after it",
+       "Regards\n... Polldeck1.00:BAACABA\n... PD000:AAAA\n-- \n", "3\n4\nN\n",
+       "Regards\n... Polldeck1.00:BAECABA\n... PD000:AAAA\n-- \n"},
+      {"a datastring file with CR LF is written anew",
+       dos(banner() + "Your new Polldeck datastring:\n\n... PD042:ABC\n\nkept? no\n"), "2\n3\nN\n",
+       saved("... PD042:ADC")},
+      {"a datastring file with LF alone too", banner() + "... PD042:ABC\n", "2\n3\nN\n",
+       saved("... PD042:ADC")},
+      {"the banner after something else is no banner", "x" + banner() + "... PD042:ABC\n",
+       "2\n3\nN\n", "x" + banner() + "... PD042:ADC\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("PD042.cfg", dos(kCfg));
+    fs::copy_file(sourcePath("questionnaires/PD100.cfg"), dir.file("PD100.cfg"));
+    dir.write("s.txt", c.before);
+    RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, c.input);
+    EXPECT_EQ(0, r.status) << c.name << "\n" << r.err;
+    EXPECT_TRUE(dir.read("s.txt") == c.after) << c.name << ":\n"
+                                              << dir.read("s.txt").substr(0, 400);
+    EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "PD100.cfg", "s.txt"}), names(dir)) << c.name;
   }
 }
 
@@ -261,12 +356,49 @@ TEST(EditProgram, LongListPausesAfterLines21And41) {
     if (c.status == 0) {
       EXPECT_TRUE(contains(r.out, "press return42. Topic 42?\n"));
       EXPECT_TRUE(contains(r.out, "45. Topic 45?\n\nPlease select within 1 - 45: "));
-      EXPECT_EQ(saved(c.datastring), dir.read("s.txt"));
+      EXPECT_EQ(c.datastring + "\n", dir.read("s.txt"));
     } else {
       EXPECT_EQ(kNoMoreInput, r.err) << c.input;
       EXPECT_EQ(message, dir.read("s.txt")) << c.input;
     }
   }
+}
+
+// Two EDITs of one file at the same time, each changing another answer: the
+// later one waits for the earlier one's save and starts from its file, so no
+// edit is lost, and no run says it saved an edit that the file does not hold.
+TEST(EditProgram, TwoEditsOfOneFileAtOnceBothLand) {
+  constexpr int kPairs = 200;
+  const std::string waiting =
+      "\"s.txt\" is being edited by another Polldeck; waiting until it is saved...\n";
+  int lost = 0;
+  int false_saves = 0;
+  int failed_runs = 0;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    ScratchDir dir;
+    writeFixture(dir);
+    // The first run answers question 1 with B, the second question 3 with A.
+    std::vector<RunResult> runs = runBinariesTogether(
+        dir.root, {{"EDIT", "./", "s.txt"}, {"EDIT", "./", "s.txt"}}, {"1\n1\nN\n", "3\n0\nN\n"});
+    std::string file = dir.read("s.txt");
+    bool landed[2] = {file == edited("BBC") || file == edited("BBA"),
+                      file == edited("ABA") || file == edited("BBA")};
+    for (int i = 0; i < 2; ++i) {
+      bool saved = contains(runs[i].out, kSaved);
+      if (!landed[i]) ++lost;
+      if (saved && !landed[i]) ++false_saves;
+      if (runs[i].status != 0 || !saved || (runs[i].err != "" && runs[i].err != waiting)) {
+        ++failed_runs;
+        ADD_FAILURE() << "pair " << pair << ", run " << i << ": status " << runs[i].status << "\n"
+                      << runs[i].err;
+      }
+    }
+    EXPECT_EQ(edited("BBA"), file) << "pair " << pair;
+    EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir)) << "pair " << pair;
+  }
+  EXPECT_EQ(0, lost) << "edits lost in " << kPairs << " pairs";
+  EXPECT_EQ(0, false_saves) << "lost edits reported as saved in " << kPairs << " pairs";
+  EXPECT_EQ(0, failed_runs);
 }
 
 TEST(Edit, FileThatCannotBeWrittenShowsTheStringOnTheConsole) {
@@ -280,7 +412,9 @@ TEST(Edit, FileThatCannotBeWrittenShowsTheStringOnTheConsole) {
       resetState();
       loadDatastring(dir.file("s.txt"), dir.path());
       out_file_name = target;
-      editDatastring();
+      HeldFile held;
+      holdToEdit(target, held);
+      editDatastring(held);
     });
     r.out = console.out.str();
     r.err = console.err.str();
@@ -318,7 +452,7 @@ TEST(EditProgram, LeftoverOfAnInterruptedSaveIsNeitherUsedNorTouched) {
   dir.write("s.txt.pd0~", "half a fi");
   RunResult r = runBinary(dir.root, {"EDIT", "./", "s.txt"}, "2\n3\nN\n");
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(saved("... PD042:ADC"), dir.read("s.txt"));
+  EXPECT_EQ(edited("ADC"), dir.read("s.txt"));
   EXPECT_EQ("half a fi", dir.read("s.txt.pd0~"));
   EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt", "s.txt.pd0~"}), names(dir));
 }
@@ -367,6 +501,84 @@ TEST(Edit, SaveThatFailsHalfwayLeavesTheOldFileAndNothingBeside) {
   EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir));
 }
 
+namespace {
+
+// The test's end of the pipe on which a save stopped by stopBeforeRename
+// says that it got there.
+int stopped_save_pipe = -1;
+
+// Stops a save for good once its new file is written, right before it would
+// replace the old one, and says so on stopped_save_pipe.
+void stopBeforeRename(const std::string&) {
+  char reached = 1;
+  if (::write(stopped_save_pipe, &reached, 1) != 1) ::_exit(3);
+  for (;;) ::pause();
+}
+
+// Runs EDIT (question 2, answer 3) on dir's s.txt in a child process, sends
+// the child signal_number while its save stands right before the rename, and
+// returns how the child ended (a wait status). A child whose save never got
+// there ends with its run's status instead.
+int interruptedSave(const ScratchDir& dir, int signal_number) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    stopped_save_pipe = pipe_ends[1];
+    before_rename_for_tests = stopBeforeRename;
+    RunResult r = runInProcess({"EDIT", dir.path(), dir.file("s.txt")}, "2\n3\nN\n");
+    ::_exit(r.status);
+  }
+  ::close(pipe_ends[1]);
+  char reached = 0;
+  if (child > 0 && ::read(pipe_ends[0], &reached, 1) == 1) ::kill(child, signal_number);
+  ::close(pipe_ends[0]);
+  int status = -1;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return status;
+}
+
+bool endedBy(int status, int signal_number) {
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+}  // namespace
+
+// A save killed outright leaves its new file behind; no number of those may
+// keep a later save from finding a name of its own.
+TEST(EditSave, ManyKilledSavesDoNotStopTheNextOne) {
+  ScratchDir dir;
+  writeFixture(dir);
+  constexpr int kKilled = 150;
+  for (int i = 0; i < kKilled; ++i) {
+    int status = interruptedSave(dir, SIGKILL);
+    ASSERT_TRUE(endedBy(status, SIGKILL)) << "save " << i << " ended with status " << status;
+  }
+  EXPECT_EQ(dos(kMessage), dir.read("s.txt"));
+  std::vector<std::string> left = names(dir);
+  EXPECT_EQ(static_cast<std::size_t>(kKilled) + 2, left.size());
+  RunResult r = runInProcess({"EDIT", dir.path(), dir.file("s.txt")}, "2\n3\nN\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(contains(r.out, kSaved));
+  EXPECT_EQ(edited("ADC"), dir.read("s.txt"));
+  // The leftovers are no business of this run's: they are neither used nor removed.
+  EXPECT_EQ(left, names(dir));
+}
+
+// A save ended by a signal that lets the run clean up leaves nothing beside
+// the file, and the run still ends as that signal ends it.
+TEST(EditSave, InterruptedSaveRemovesItsNewFile) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir dir;
+    writeFixture(dir);
+    int status = interruptedSave(dir, signal_number);
+    EXPECT_TRUE(endedBy(status, signal_number)) << signal_number << ": " << status;
+    EXPECT_EQ(dos(kMessage), dir.read("s.txt")) << signal_number;
+    EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "s.txt"}), names(dir)) << signal_number;
+  }
+}
+
 TEST(Edit, SaveKeepsPermissionBitsAndSymbolicLinks) {
   ScratchDir dir;
   writeFixture(dir);
@@ -377,7 +589,7 @@ TEST(Edit, SaveKeepsPermissionBitsAndSymbolicLinks) {
   RunResult r = runInProcess({"EDIT", dir.path(), dir.file("link.txt")}, "2\n3\nN\n");
   ::umask(saved_mask);
   EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ(saved("... PD042:ADC"), dir.read("s.txt"));
+  EXPECT_EQ(edited("ADC"), dir.read("s.txt"));
   EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
   EXPECT_EQ(fs::perms(0664), fs::status(dir.file("s.txt")).permissions() & fs::perms::mask);
   EXPECT_EQ((std::vector<std::string>{"PD042.cfg", "link.txt", "s.txt"}), names(dir));

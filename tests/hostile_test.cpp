@@ -64,10 +64,6 @@ std::string made(const std::string& answers) {
   return madeSoFar(answers) + "\r\n\r\n";
 }
 
-std::string edited(const std::string& datastring) {
-  return dos(banner() + "Your new Polldeck datastring:\n\n" + datastring + "\n\n");
-}
-
 // A questionnaire of count questions with the answers Yes and No each.
 std::string yesNoQuestions(int count) {
   char header[32];
@@ -181,7 +177,7 @@ std::vector<Case> hostileCases() {
       {"999 questions, EDIT of the last one",
        {{"q/PD001.cfg", q999}, {"msg.txt", "... PD001:" + a999 + "\n"}},
        edit, pauses + "999\n1\nn\n", 0, "",
-       {{"msg.txt", edited("... PD001:" + a999.substr(0, 998) + "B")}}},
+       {{"msg.txt", "... PD001:" + a999.substr(0, 998) + "B\n"}}},
       {"folder as CFG, MAKE", {{"adir", kFolder}}, {"MAKE", "adir", "out.txt"}, "", 1,
        cantOpenCfg("adir") + "\n", {{"out.txt", dos(cantOpenCfg("adir") + "\n")}}},
       {"folder as CFG, READ", {{"q/PD001.cfg", kFolder}, {"msg.txt", kMessage}}, read, "", 1,
@@ -232,7 +228,7 @@ std::vector<Case> hostileCases() {
        {{"q/PD001.cfg", kAgeSmoke}, {"msg.txt", kMessage}}, edit, "2\n9\n", 1, kNoMoreInput, {}},
       {"input ends at another-question, which counts as no",
        {{"q/PD001.cfg", kAgeSmoke}, {"msg.txt", kMessage}}, edit, "2\n1\n", 0, "",
-       {{"msg.txt", edited("... PD001:BB")}}},
+       {{"msg.txt", "Hi all,\r\n... PD001:BB\r\nBye\r\n"}}},
   };
   // clang-format on
 }

@@ -141,15 +141,31 @@ TEST(MailProgram, TheShippedMailGivesTheShippedMessagesProfile) {
   EXPECT_EQ(dir.read("plain.txt"), dir.read("mail.txt"));
 }
 
-TEST(MailProgram, EditFindsTheDatastringInMailAndRewritesTheFile) {
+// A datastring that only the mail's decoded text shows (split by a soft line
+// break, or base64) cannot be changed where it stands: the mail stays as it
+// was, and the new string is shown to be copied by hand.
+TEST(MailProgram, EditKeepsAMailWhoseDatastringIsEncoded) {
   if (!programReadsMail())
     GTEST_SKIP() << "this build of the program reads every file as plain text";
-  Reading reading(fixture("qp-soft-break.eml"));
-  RunResult r = runBinary(reading.dir.root, {"EDIT", "q/", "msg"}, "1\n0\nn\n");
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(dos(banner() + "Your new Polldeck datastring:\n\n... PD001:AA\n\n"),
-            reading.dir.read("msg"));
+  struct Case {
+    const char* fixture;
+    const char* input;
+    const char* datastring;
+  } cases[] = {
+      {"qp-soft-break.eml", "1\n0\nn\n", "... PD001:AA"},
+      {"mailbox.mbox", "2\n0\nn\n", "... PD001:AA"},
+  };
+  for (const Case& c : cases) {
+    Reading reading(fixture(c.fixture));
+    RunResult r = runBinary(reading.dir.root, {"EDIT", "q/", "msg"}, c.input);
+    EXPECT_EQ(1, r.status) << c.fixture;
+    EXPECT_EQ(std::string("The datastring in \"msg\" cannot be changed where it stands...\n"
+                          "Can't write to \"msg\"...\nYour new Polldeck datastring:\n\n") +
+                  c.datastring + "\n\n",
+              r.err)
+        << c.fixture;
+    EXPECT_EQ(fixture(c.fixture), reading.dir.read("msg")) << c.fixture;
+  }
 }
 
 TEST(MailProgram, MailThroughAPipe) {

@@ -156,6 +156,38 @@ RunResult runBinaryAt(const std::string& binary, const std::string& folder,
   return runProgram(binary, folder, args, input);
 }
 
+std::vector<RunResult> runBinariesTogether(const std::string& folder,
+                                           const std::vector<std::vector<std::string>>& args,
+                                           const std::vector<std::string>& inputs) {
+  if (!inProgramSuite())
+    ADD_FAILURE() << "runBinariesTogether called from a suite whose name does not end in "
+                     "\"Program\"";
+  ScratchDir io;
+  std::string runner = envOr("POLLDECK_TEST_RUNNER", "");
+  std::string command = "cd " + quote(folder) + " || exit 1; ";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string n = std::to_string(i);
+    io.write("stdin" + n, i < inputs.size() ? inputs[i] : "");
+    command += "{ cat " + quote(io.file("stdin" + n)) + " | ";
+    if (!runner.empty()) command += runner + " ";
+    command += quote(programPath());
+    for (const std::string& a : args[i]) command += " " + quote(a);
+    command += " >" + quote(io.file("stdout" + n)) + " 2>" + quote(io.file("stderr" + n)) +
+               "; echo $? >" + quote(io.file("status" + n)) + "; } & ";
+  }
+  command += "wait";
+  std::system(command.c_str());
+  std::vector<RunResult> results(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string n = std::to_string(i);
+    std::string status = io.read("status" + n);
+    results[i].status = status == "<missing>" ? -1 : std::atoi(status.c_str());
+    results[i].out = withoutCR(io.read("stdout" + n));
+    results[i].err = withoutCR(io.read("stderr" + n));
+  }
+  return results;
+}
+
 RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args) {
   if (!inProgramSuite())
     ADD_FAILURE() << "runCheckBinary called from a suite whose name does not end in \"Program\"";

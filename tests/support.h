@@ -85,6 +85,13 @@ RunResult runBinaryPiped(const std::string& folder, const std::vector<std::strin
 RunResult runBinaryAt(const std::string& binary, const std::string& folder,
                       const std::vector<std::string>& args, const std::string& input = "");
 
+// Starts the built program once for each args at the same time, each with
+// its inputs through a pipe, and returns how each run went once all ended.
+// From the same suites as runBinary only.
+std::vector<RunResult> runBinariesTogether(const std::string& folder,
+                                           const std::vector<std::vector<std::string>>& args,
+                                           const std::vector<std::string>& inputs);
+
 // True when runBinary starts a Windows build of the program (polldeck.exe).
 bool testingWindowsBuild();
 

@@ -225,8 +225,7 @@ TEST(Terminal, OnlyTheConsoleGetsConvertedText) {
     EXPECT_EQ(c.edit_out + "\nDo you want to edit another question (y/N): " +
                   "Your new Polldeck datastring has been saved succesfully...\n",
               edit.out);
-    EXPECT_EQ(dos(banner() + "Your new Polldeck datastring:\n\n... PD042:BA\n\n"),
-              dir.read("s.txt"));
+    EXPECT_EQ(dos("... PD042:BA\n"), dir.read("s.txt"));
 
     RunResult read =
         runInProcess({"READ", dir.path(), dir.file("msg.txt"), dir.file("p.txt"), "x"});

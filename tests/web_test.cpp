@@ -247,6 +247,12 @@ TEST(WebProgram, EditGivesTheProgramsFileAndKeepsTheTail) {
        {2, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
        "... PD001:CAAD"},
       {"old format", shipped("examples/old-message.txt"), "1\n2\nn\n", {2}, {}, nullptr},
+      {"a datastring file",
+       banner() + "Your new Polldeck datastring:\n\n... PD002:BA\n\n",
+       "2\n1\nn\n",
+       {1, 1},
+       {1, 0},
+       "... PD002:BB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,7 +268,14 @@ TEST(WebProgram, EditGivesTheProgramsFileAndKeepsTheTail) {
     if (c.datastring) {
       EXPECT_EQ(c.datastring, edited.datastring);
     }
-    EXPECT_EQ(work.dir.read("edit.txt"), fileOf(edited.result));
+    // The program changes the string where it stands in a message, while the
+    // page gives a datastring file of the same string to download; a file
+    // that is one already is the same file from both.
+    std::string native = work.dir.read("edit.txt");
+    EXPECT_EQ(edited.datastring, findForEdit(shelf, native).result.text);
+    if (c.message.compare(0, banner().size(), banner()) == 0) {
+      EXPECT_EQ(native, fileOf(edited.result));
+    }
   }
 }
 

@@ -14,6 +14,10 @@ inline constexpr std::string_view kMarker100 = "... Polldeck1.00:";
 inline constexpr std::size_t kPrefix100Length = 17;
 inline constexpr const char* kNumber100 = "100";
 
+// How much of a line the locator keeps from its marker on. Far more than any
+// answer string a questionnaire can hold, and bounded however long the line is.
+inline constexpr std::size_t kKeptLength = 4096;
+
 // In the last question's place, '0' starts a registration tail of this many
 // characters at most.
 inline constexpr char kRegistrationMark = '0';

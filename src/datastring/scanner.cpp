@@ -18,10 +18,6 @@
 
 namespace {
 
-// How much of a line is kept from its marker on. Far more than any answer
-// string a questionnaire can hold, and bounded however long the line is.
-constexpr std::size_t kKeep = 4096;
-
 // Every marker with its digits fits in this many characters. A place where one
 // may start is decided once kNeed characters from it are known: one more, to
 // see whether a CR among them stands right before a newline.
@@ -393,10 +389,10 @@ void MarkerScanner::closeLine(const Format& f) {
 
 void MarkerScanner::grow(Format& f, const char* s, std::size_t to) {
   if (!f.growing) return;
-  std::size_t n = std::min(to - f.grow_from, kKeep - f.text.size());
+  std::size_t n = std::min(to - f.grow_from, kKeptLength - f.text.size());
   f.text.append(s + f.grow_from, n);
   f.grow_from = to;
-  if (f.text.size() == kKeep) f.growing = false;
+  if (f.text.size() == kKeptLength) f.growing = false;
 }
 
 void MarkerScanner::endLines(const char* s, std::size_t at) {

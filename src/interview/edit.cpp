@@ -1,11 +1,14 @@
 #include "interview/edit.h"
 
 #include <ostream>
+#include <string_view>
 
 #include "datastring/datastring.h"
+#include "datastring/placement.h"
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
+#include "held_file.h"
 #include "interview/keyboard.h"
 #include "interview/question.h"
 #include "polldeck.h"
@@ -50,12 +53,46 @@ bool wantsAnother() {
   return line == "y" || line == "Y";
 }
 
-void saveDatastring() {
-  std::string datastring = PREFIX + amem;
-  if (!replaceDosFile(out_file_name, editedFileText(datastring))) {
-    *con_err << format("Can't write to \"%s\"...\n", out_file_name.c_str())
+// The file as EDIT and MAKE write it begins with the banner; any other file
+// (a signature, a mail) keeps all it holds but the datastring's answers.
+bool isDatastringFile(std::string_view bytes) {
+  std::string_view banner = PD_SIGN;
+  std::size_t matched = 0;
+  for (char c : bytes) {
+    if (matched == banner.size() || c == kCtrlZ) break;
+    if (c == kCarriageReturn) continue;
+    if (c != banner[matched]) return false;
+    ++matched;
+  }
+  return matched == banner.size();
+}
+
+// Writes the new datastring into the held file; the reason it was not saved
+// otherwise (empty when only the writing failed).
+bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
+  if (!held.held()) return false;
+  if (!held.unchanged()) {
+    reason = format("\"%s\" was changed by another program while it was being edited...\n",
+                    held.path.c_str());
+    return false;
+  }
+  if (isDatastringFile(held.bytes))
+    return held.replace(dosFileBytes(editedFileText(PREFIX + amem)));
+  std::string bytes;
+  if (!putAnswersInPlace(held.bytes, found, amem, bytes)) {
+    reason = format("The datastring in \"%s\" cannot be changed where it stands...\n",
+                    held.path.c_str());
+    return false;
+  }
+  return held.replace(bytes);
+}
+
+void saveDatastring(HeldFile& held, const Datastring& found) {
+  std::string reason;
+  if (!saveInto(held, found, reason)) {
+    *con_err << reason << format("Can't write to \"%s\"...\n", out_file_name.c_str())
              << "Your new Polldeck datastring:\n\n"
-             << safeText(datastring) << "\n\n"
+             << safeText(PREFIX + amem) << "\n\n"
              << std::flush;
     cleanExit(1);
   }
@@ -74,7 +111,16 @@ std::string editedFileText(const std::string& datastring) {
   return std::string(PD_SIGN) + "Your new Polldeck datastring:\n\n" + datastring + "\n\n";
 }
 
-void editDatastring() {
+void holdToEdit(const std::string& path, HeldFile& held) {
+  if (held.hold(path, false) != HeldFile::kBusy) return;
+  *con_err << format("\"%s\" is being edited by another Polldeck; waiting until it is saved...\n",
+                     path.c_str())
+           << std::flush;
+  held.hold(path, true);
+}
+
+void editDatastring(HeldFile& held) {
+  const Datastring found{PREFIX, amem, ""};
   bool go_on = true;
   while (go_on) {
     showQuestionList();
@@ -87,5 +133,5 @@ void editDatastring() {
       readLineOrStop();
     }
   }
-  saveDatastring();
+  saveDatastring(held, found);
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "held_file.h"
+
 // Puts answer in question q's place of answers. A short string is padded
 // with the first answer so the new one lands in its place.
 void setAnswer(std::string& answers, int q, char answer);
@@ -10,7 +12,15 @@ void setAnswer(std::string& answers, int q, char answer);
 // The whole file EDIT saves for a datastring (its prefix and answers).
 std::string editedFileText(const std::string& datastring);
 
-// Lets the user pick questions and answer them again, then rewrites
-// out_file_name with the new datastring. Returns after saving; ends the run
-// with status 1 when the file cannot be written or the keyboard input ends.
-void editDatastring();
+// Holds path for editing (see HeldFile), first saying so on the error
+// console when another run holds it and waiting for that one. A file that
+// cannot be held is left alone: reading it will tell why.
+void holdToEdit(const std::string& path, HeldFile& held);
+
+// Lets the user pick questions and answer them again, then saves the new
+// datastring into the held file, which must be the one it was read from:
+// a file that begins with the banner is written anew, any other keeps every
+// byte but the answers. Returns after saving; ends the run with status 1 when
+// the file cannot be written, was changed by someone else in the meantime,
+// or the keyboard input ends.
+void editDatastring(HeldFile& held);
