@@ -69,7 +69,8 @@ void tellWhenTheKeyboardIsRead() {
   if (!isPollStyleWord(argv[4]))
     showPollTemplate(
         "Wrong style! Only use \"ANSI\", \"NOANSI\", \"MAIL\", \"HTML\", or \"CSV\"..");
-  out_file_name = isStandardStream(argv[3]) ? "" : argv[3];
+  // POLL's output file gets its results or nothing: no copy of an error.
+  out_file_name.clear();
   std::vector<std::string> files(argv + 5, argv + argc);
   for (const std::string& file : files) {
     if (isStandardStream(file)) {

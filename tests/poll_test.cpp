@@ -126,46 +126,87 @@ TEST(Poll, Tallies) {
   }
 }
 
-TEST(Poll, Failures) {
-  ScratchDir dir;
-  const std::string none = "No Polldeck datastring was found!";
+// A run that fails leaves an older results file exactly as it was, and
+// nothing beside it: the results replace it only once they are complete.
+TEST(Poll, FailuresKeepTheOldResults) {
+  const std::string none = "No Polldeck datastring was found!\n";
+  const std::string old_results = dos("Questionnaire PD002: 7 writers\n");
   struct Case {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> files;
-    std::vector<std::pair<std::string, std::string>> questionnaires;
+    std::vector<std::pair<std::string, std::string>> files;  // "" for a folder
+    std::string questionnaire;                               // q/PD002.cfg
     int status;
-    std::string err;
-    std::string results;
+    std::string err;  // with @ for the scratch folder
   } cases[] = {
       {"no datastring in any file",
        {{"a.txt", "Hi\n"}, {"b.txt", "... PD0x1:AA\n"}},
-       {{"PD002.cfg", kAgeSmoke}},
+       kAgeSmoke,
        1,
-       none + "\n",
-       none + "\n\n"},
+       none},
+      {"a file that cannot be opened after one counted",
+       {{"a.txt", "... PD002:BA\n"}, {"gone.txt", "<none>"}},
+       kAgeSmoke,
+       1,
+       "Can't open \"@gone.txt\"...\n\n"},
+      {"a folder among the files",
+       {{"a.txt", "... PD002:BA\n"}, {"sub", ""}},
+       kAgeSmoke,
+       1,
+       "Can't open \"@sub\"...\n\n"},
       {"a malformed questionnaire",
        {{"a.txt", "... PD002:BA\n"}},
-       {{"PD002.cfg", "/002-002/0006@\n"}},
+       "/002-002/0006@\n",
        20,
-       "Wrong CFG file!\n",
-       "<missing>"},
+       "Wrong CFG file!\n"},
   };
   for (const Case& c : cases) {
-    Poll p = poll(c.files, "NOANSI", c.questionnaires);
-    EXPECT_EQ(c.status, p.status) << c.name;
-    EXPECT_EQ(c.err, p.err) << c.name;
-    EXPECT_EQ(c.results, p.results) << c.name;
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("q"));
+    dir.write("q/PD002.cfg", c.questionnaire);
+    dir.write("out.txt", old_results);
+    std::vector<std::string> args{"POLL", dir.file("q/"), dir.file("out.txt"), "CSV"};
+    for (const auto& [name, text] : c.files) {
+      if (text.empty())
+        std::filesystem::create_directory(dir.file(name));
+      else if (text != "<none>")
+        dir.write(name, text);
+      args.push_back(dir.file(name));
+    }
+    std::vector<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.root))
+      before.push_back(entry.path().filename().string());
+    RunResult r = runInProcess(args);
+    std::string err = c.err;
+    for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@'))
+      err.replace(at, 1, dir.path());
+    EXPECT_EQ(c.status, r.status) << c.name;
+    EXPECT_EQ(err, r.err) << c.name;
+    EXPECT_EQ(old_results, dir.read("out.txt")) << c.name;
+    std::vector<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.root))
+      after.push_back(entry.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after) << c.name;
   }
-  // A file that cannot be read stops the count: nothing half-counted is written.
+}
+
+// Results replace an older, longer file whole; on a file that is no regular
+// file (here a terminal's stand-in, /dev/null) they are written to it.
+TEST(Poll, ResultsReplaceTheOldFileWhole) {
+  ScratchDir dir;
   dir.write("PD002.cfg", kAgeSmoke);
   dir.write("a.txt", "... PD002:BA\n");
-  dir.write("out.txt", "old results");
-  RunResult r = runInProcess(
-      {"POLL", dir.path(), dir.file("out.txt"), "CSV", dir.file("a.txt"), dir.file("gone.txt")});
-  std::string cant_open = "Can't open \"" + dir.file("gone.txt") + "\"...\n";
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ(cant_open + "\n", r.err);
-  EXPECT_EQ(dos(cant_open + "\n"), dir.read("out.txt"));
+  dir.write("out.txt", std::string(10000, 'x'));
+  RunResult r =
+      runInProcess({"POLL", dir.path(), dir.file("out.txt"), "NOANSI", dir.file("a.txt")});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(dos(banner() + kPlainVotes + "\n" + ageSmoke(1, 0, 1, 1, 0)), dir.read("out.txt"));
+#ifndef _WIN32
+  r = runInProcess({"POLL", dir.path(), "/dev/null", "NOANSI", dir.file("a.txt")});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+#endif
 }
 
 TEST(Poll, Styles) {
