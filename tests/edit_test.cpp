@@ -368,7 +368,9 @@ TEST(EditProgram, LongListPausesAfterLines21And41) {
 // later one waits for the earlier one's save and starts from its file, so no
 // edit is lost, and no run says it saved an edit that the file does not hold.
 TEST(EditProgram, TwoEditsOfOneFileAtOnceBothLand) {
-  constexpr int kPairs = 200;
+  // Under Wine each run costs a good part of a second: fewer pairs keep the
+  // test within its time there.
+  const int kPairs = testingWindowsBuild() ? 50 : 200;
   const std::string waiting =
       "\"s.txt\" is being edited by another Polldeck; waiting until it is saved...\n";
   int lost = 0;
