@@ -115,11 +115,13 @@ void checkEdit(const FuzzQuestionnaire& q, const std::string& number, unsigned k
     return;
   }
   if (run.status != 0 || !run.err.empty()) fail("EDIT ended with an unexpected status", run);
-  std::string head = dos(std::string(PD_SIGN) + "Your new Polldeck datastring:\n\n" + prefix);
-  if (saved.compare(0, head.size(), head) != 0 || saved.size() < head.size() + 4 ||
-      saved.compare(saved.size() - 4, 4, "\r\n\r\n") != 0)
+  // The message keeps every byte around the answers.
+  std::string head = "Some message text.\n" + prefix;
+  std::string tail = " signature\n";
+  if (saved.compare(0, head.size(), head) != 0 || saved.size() < head.size() + tail.size() ||
+      saved.compare(saved.size() - tail.size(), tail.size(), tail) != 0)
     fail("EDIT saved a file of another shape", run);
-  std::string after = saved.substr(head.size(), saved.size() - head.size() - 4);
+  std::string after = saved.substr(head.size(), saved.size() - head.size() - tail.size());
   if (after.size() < before.size()) fail("EDIT lost answers", run);
   for (std::size_t i = 0; i < after.size(); ++i) {
     bool kept = i < before.size() && after[i] == before[i];
