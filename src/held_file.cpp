@@ -21,6 +21,7 @@ namespace {
 // wait for the file itself, and how often it tries one that is briefly closed.
 constexpr int kRetryMilliseconds = 20;
 constexpr int kOpenAttempts = 50;
+constexpr int kMissingAttempts = 5;
 
 // What tells one version of a file from another without reading it: which
 // file it is, its size and the time it was last changed.
@@ -76,11 +77,12 @@ bool stampOfPath(const std::string& path, Stamp& stamp) {
 void closeFile(Handle handle) { CloseHandle(handle); }
 
 // A file being renamed is briefly closed to others; while another run
-// replaces it (see replace) its name is briefly free.
-bool openedLater(bool waiting) {
+// replaces it (see replace) its name is briefly free, so a file that is not
+// there is looked for a few times.
+bool openedLater(int attempts) {
   DWORD error = GetLastError();
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         (waiting && error == ERROR_FILE_NOT_FOUND);
+         (error == ERROR_FILE_NOT_FOUND && attempts < kMissingAttempts);
 }
 
 // A lock on Windows keeps every other handle from reading the bytes it
@@ -159,7 +161,7 @@ Handle openFile(const std::string& path) {
 
 void closeFile(Handle fd) { ::close(fd); }
 
-bool openedLater(bool) { return false; }
+bool openedLater(int) { return false; }
 void waitAMoment() { ::usleep(kRetryMilliseconds * 1000); }
 
 enum class Locked { kYes, kBusy, kUnsupported };
@@ -200,7 +202,7 @@ HeldFile::Result HeldFile::hold(const std::string& name, bool wait) {
 #else
     Handle file = openFile(name);
 #endif
-    if (file == kNoFile && openedLater(wait) && ++attempts < kOpenAttempts) {
+    if (file == kNoFile && openedLater(attempts) && ++attempts < kOpenAttempts) {
       waitAMoment();
       continue;
     }

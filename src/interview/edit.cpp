@@ -1,7 +1,6 @@
 #include "interview/edit.h"
 
 #include <ostream>
-#include <string_view>
 
 #include "datastring/datastring.h"
 #include "datastring/placement.h"
@@ -10,6 +9,7 @@
 #include "format.h"
 #include "held_file.h"
 #include "interview/keyboard.h"
+#include "interview/make.h"
 #include "interview/question.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
@@ -53,20 +53,6 @@ bool wantsAnother() {
   return line == "y" || line == "Y";
 }
 
-// The file as EDIT and MAKE write it begins with the banner; any other file
-// (a signature, a mail) keeps all it holds but the datastring's answers.
-bool isDatastringFile(std::string_view bytes) {
-  std::string_view banner = PD_SIGN;
-  std::size_t matched = 0;
-  for (char c : bytes) {
-    if (matched == banner.size() || c == kCtrlZ) break;
-    if (c == kCarriageReturn) continue;
-    if (c != banner[matched]) return false;
-    ++matched;
-  }
-  return matched == banner.size();
-}
-
 // Writes the new datastring into the held file; the reason it was not saved
 // otherwise (empty when only the writing failed).
 bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
@@ -76,8 +62,9 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
                     held.path.c_str());
     return false;
   }
-  if (isDatastringFile(held.bytes))
-    return held.replace(dosFileBytes(editedFileText(PREFIX + amem)));
+  // A file as MAKE and EDIT write it is written anew; any other (a signature,
+  // a mail) keeps all it holds but the answers.
+  if (beginsWithBanner(held.path)) return held.replace(dosFileBytes(editedFileText(PREFIX + amem)));
   std::string bytes;
   if (!putAnswersInPlace(held.bytes, found, amem, bytes)) {
     reason = format("The datastring in \"%s\" cannot be changed where it stands...\n",

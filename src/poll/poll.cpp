@@ -120,6 +120,6 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   // Each sender's latest message gives their vote, known only once all are read.
   for (const auto& [sender, held] : count.voters.by_sender)
     if (!vote(count.tally, held.datastring)) failMalformed();
-  replaceReport(out_path,
-                pollResults(count.tally, style, isStandardStream(out_path) ? consoleText : safeText));
+  replaceReport(out_path, pollResults(count.tally, style,
+                                      isStandardStream(out_path) ? consoleText : safeText));
 }
