@@ -51,6 +51,7 @@ bool stampOf(Handle handle, Stamp& stamp) {
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // The time of the last change in the file system's own ticks of 100 ns.
   stamp.seconds = static_cast<long long>(
       (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
       info.ftLastWriteTime.dwLowDateTime);

@@ -403,6 +403,63 @@ TEST(EditProgram, TwoEditsOfOneFileAtOnceBothLand) {
   EXPECT_EQ(0, failed_runs);
 }
 
+// A file that another program changed while EDIT held it is not saved over,
+// however little the change shows: the new string goes to the console.
+TEST(Edit, FileChangedByAnotherProgramMeanwhileIsNotSavedOver) {
+  const std::string other =
+      dos("Hello all,\nhere is my profile.\n... PD042:CCC\n--- Quillnote 2.4\n");
+  struct Case {
+    const char* name;
+    void (*change)(const ScratchDir& dir, const std::string& other);
+  } cases[] = {
+      {"written over, same size",
+       [](const ScratchDir& dir, const std::string& text) { dir.write("s.txt", text); }},
+      {"written over, its time of change set back",
+       [](const ScratchDir& dir, const std::string& text) {
+         auto time = fs::last_write_time(dir.file("s.txt"));
+         dir.write("s.txt", text);
+         fs::last_write_time(dir.file("s.txt"), time);
+       }},
+      {"replaced by another file",
+       [](const ScratchDir& dir, const std::string& text) {
+         dir.write("new.txt", text);
+         fs::rename(dir.file("new.txt"), dir.file("s.txt"));
+       }},
+      {"grown", [](const ScratchDir& dir,
+                   const std::string& text) { dir.write("s.txt", dir.read("s.txt") + text); }},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeFixture(dir);
+    RunResult r;
+    std::string expected_after;
+    {
+      CapturedConsole console("2\n3\nN\n");
+      r.status = exitStatusOf([&] {
+        resetState();
+        HeldFile held;
+        holdToEdit(dir.file("s.txt"), held);
+        loadDatastring(dir.file("s.txt"), dir.path());
+        c.change(dir, other);
+        expected_after = dir.read("s.txt");
+        out_file_name = dir.file("s.txt");
+        editDatastring(held);
+      });
+      r.out = console.out.str();
+      r.err = console.err.str();
+    }
+    EXPECT_EQ(1, r.status) << c.name;
+    EXPECT_EQ("\"" + dir.file("s.txt") +
+                  "\" was changed by another program while it was being edited...\n"
+                  "Can't write to \"" +
+                  dir.file("s.txt") + "\"...\nYour new Polldeck datastring:\n\n... PD042:ADC\n\n",
+              r.err)
+        << c.name;
+    EXPECT_FALSE(contains(r.out, kSaved)) << c.name;
+    EXPECT_EQ(expected_after, dir.read("s.txt")) << c.name;
+  }
+}
+
 TEST(Edit, FileThatCannotBeWrittenShowsTheStringOnTheConsole) {
   ScratchDir dir;
   writeFixture(dir);
