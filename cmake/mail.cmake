@@ -41,6 +41,8 @@ target_link_libraries(polldeck_core PUBLIC ${CMAKE_DL_LIBS})
 # The reading, also linked straight into the tests and the fuzz harness.
 add_library(polldeck_mail_reader STATIC
   src/mail/reader.cpp
+  src/mail/capped_stream.cpp
+  src/mail/header_caps.cpp
   src/mail/html.cpp
   src/mail/flowed.cpp
 )

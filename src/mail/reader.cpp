@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "mail/capped_stream.h"
 #include "mail/flowed.h"
 #include "mail/html.h"
 
@@ -188,9 +190,8 @@ bool readMailFile(int fd, MailSink& sink) {
   int own = ::dup(fd);
   if (own < 0) return false;
   startGMime();
-  GMimeStream* file = g_mime_stream_fs_new_with_bounds(own, 0, -1);
+  GMimeStream* file = cappedMailStream(own, mbox);
   GMimeParser* parser = g_mime_parser_new_with_stream(file);
-  g_object_unref(file);
   g_mime_parser_set_format(parser, mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
   // The parts' contents stay in the file, read only when they are shown.
   g_mime_parser_set_persist_stream(parser, TRUE);
@@ -203,6 +204,9 @@ bool readMailFile(int fd, MailSink& sink) {
     g_object_unref(message);
     if (!mbox) break;
   }
+  bool ran_out = cappedStreamRanOut(file);
   g_object_unref(parser);
+  g_object_unref(file);
+  if (ran_out) throw std::bad_alloc();
   return true;
 }

@@ -1,0 +1,178 @@
+#include "mail/capped_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "mail/header_caps.h"
+
+namespace {
+
+// How much of the file is read at a time.
+constexpr std::size_t kRead = std::size_t{1} << 16;
+
+struct Capped {
+  Capped(int file, bool is_mbox) : fd(file), mbox(is_mbox), caps(is_mbox) {}
+
+  int fd;
+  bool mbox;
+  HeaderCaps caps;
+  std::vector<char> buffer = std::vector<char>(HeaderCaps::kHeadRoom + kRead);
+  std::size_t given = 0;    // what GMime has of the buffer
+  std::size_t settled = 0;  // what it may have
+  std::size_t filled = 0;
+  gint64 next = 0;  // where the file's next bytes are read from
+  bool at_end = false;
+  bool failed = false;
+  bool ran_out = false;
+
+  // Reads on until there is something to give; false at the end of the file
+  // or on a failure.
+  bool refill() {
+    while (given == settled) {
+      if (failed || (at_end && settled == filled)) return false;
+      std::size_t held = filled - settled;
+      std::memmove(buffer.data(), buffer.data() + settled, held);
+      given = settled = 0;
+      filled = held;
+      if (!at_end) {
+        ssize_t got = ::pread(fd, buffer.data() + filled, buffer.size() - filled, next);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          failed = true;
+          return false;
+        }
+        at_end = got == 0;
+        filled += static_cast<std::size_t>(got);
+        next += got;
+      }
+      settled = caps.take(buffer.data(), filled, at_end);
+    }
+    return true;
+  }
+
+  void restart() {
+    caps = HeaderCaps(mbox);
+    given = settled = filled = 0;
+    next = 0;
+    at_end = failed = false;
+  }
+};
+
+}  // namespace
+
+extern "C" {
+struct PolldeckCappedStream {
+  GMimeStream parent;
+  Capped* capped;
+};
+struct PolldeckCappedStreamClass {
+  GMimeStreamClass parent;
+};
+}
+
+G_DEFINE_TYPE(PolldeckCappedStream, polldeck_capped_stream, GMIME_TYPE_STREAM)
+
+namespace {
+
+Capped& cappedOf(GMimeStream* stream) {
+  return *reinterpret_cast<PolldeckCappedStream*>(stream)->capped;
+}
+
+ssize_t cappedRead(GMimeStream* stream, char* buf, std::size_t len) {
+  Capped& capped = cappedOf(stream);
+  try {
+    if (!capped.refill()) return capped.failed ? -1 : 0;
+  } catch (const std::bad_alloc&) {
+    capped.ran_out = capped.failed = true;
+    return -1;
+  }
+  std::size_t n = std::min(len, capped.settled - capped.given);
+  std::memcpy(buf, capped.buffer.data() + capped.given, n);
+  capped.given += n;
+  stream->position += static_cast<gint64>(n);
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t cappedWrite(GMimeStream*, const char*, std::size_t) { return -1; }
+int cappedFlush(GMimeStream*) { return 0; }
+int cappedClose(GMimeStream*) { return 0; }
+
+gboolean cappedEos(GMimeStream* stream) {
+  Capped& capped = cappedOf(stream);
+  return capped.at_end && capped.given == capped.filled;
+}
+
+// The stream is read straight through; starting again from the start is all
+// the going back it can do.
+int cappedReset(GMimeStream* stream) {
+  cappedOf(stream).restart();
+  stream->position = 0;
+  return 0;
+}
+
+gint64 cappedSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {
+  if (whence == GMIME_STREAM_SEEK_CUR) offset += stream->position;
+  if (whence == GMIME_STREAM_SEEK_END || offset < 0) return -1;
+  if (offset == stream->position) return offset;
+  if (offset != 0) return -1;
+  cappedReset(stream);
+  return 0;
+}
+
+gint64 cappedTell(GMimeStream* stream) { return stream->position; }
+
+gint64 cappedLength(GMimeStream* stream) {
+  off_t end = ::lseek(cappedOf(stream).fd, 0, SEEK_END);
+  return end < 0 ? -1 : static_cast<gint64>(end);
+}
+
+GMimeStream* cappedSubstream(GMimeStream* stream, gint64 start, gint64 end) {
+  GMimeStream* part = g_mime_stream_fs_new_with_bounds(cappedOf(stream).fd, start, end);
+  g_mime_stream_fs_set_owner(GMIME_STREAM_FS(part), FALSE);
+  return part;
+}
+
+void cappedFinalize(GObject* object) {
+  PolldeckCappedStream* stream = reinterpret_cast<PolldeckCappedStream*>(object);
+  if (stream->capped) {
+    ::close(stream->capped->fd);
+    delete stream->capped;
+  }
+  G_OBJECT_CLASS(polldeck_capped_stream_parent_class)->finalize(object);
+}
+
+}  // namespace
+
+static void polldeck_capped_stream_init(PolldeckCappedStream* stream) { stream->capped = nullptr; }
+
+static void polldeck_capped_stream_class_init(PolldeckCappedStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = cappedFinalize;
+  GMimeStreamClass* stream = GMIME_STREAM_CLASS(klass);
+  stream->read = cappedRead;
+  stream->write = cappedWrite;
+  stream->flush = cappedFlush;
+  stream->close = cappedClose;
+  stream->eos = cappedEos;
+  stream->reset = cappedReset;
+  stream->seek = cappedSeek;
+  stream->tell = cappedTell;
+  stream->length = cappedLength;
+  stream->substream = cappedSubstream;
+}
+
+GMimeStream* cappedMailStream(int fd, bool mbox) {
+  std::unique_ptr<Capped> capped(new Capped(fd, mbox));
+  auto* stream =
+      static_cast<PolldeckCappedStream*>(g_object_new(polldeck_capped_stream_get_type(), nullptr));
+  stream->capped = capped.release();
+  g_mime_stream_construct(GMIME_STREAM(stream), 0, -1);
+  return GMIME_STREAM(stream);
+}
+
+bool cappedStreamRanOut(GMimeStream* stream) { return cappedOf(stream).ran_out; }
