@@ -54,7 +54,7 @@ MessageScan scanMessage(const std::string& path, bool standard_input) {
   std::string_view block = in.next();
   // Mail is searched in the text its reader shows.
   bool told = false;
-  if (looksLikeMail(block) && readAsMail(path, told)) {
+  if (isMail(in, block) && readAsMail(path, told)) {
     MailSink mail{nullptr, [&scanner](std::string_view text) { return scanner.feed(text); }};
     if (!readMailText(in, block, mail)) return scan;
     block = {};

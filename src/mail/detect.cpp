@@ -1,5 +1,6 @@
 // Telling Internet mail from every other message by its first bytes.
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "mail/mail.h"
@@ -8,56 +9,97 @@ namespace {
 
 // Lines of mail are at most this long, so a longer field name means text.
 constexpr std::size_t kLongestLine = 998;
+constexpr std::string_view kMboxStart = "From ";
+constexpr std::string_view kMimeVersion = "mime-version";
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The length of the field name that starts line (printable characters other
-// than the colon, then blanks allowed before the colon), or 0 when line does
-// not start a header field.
-std::size_t fieldName(std::string_view line) {
-  std::size_t n = 0;
-  while (n < line.size() && n < kLongestLine && line[n] > ' ' && line[n] < 127 && line[n] != ':')
-    ++n;
-  std::size_t colon = n;
-  while (colon < line.size() && (line[colon] == ' ' || line[colon] == '\t')) ++colon;
-  return n > 0 && colon < line.size() && line[colon] == ':' ? n : 0;
-}
-
-bool isMimeVersion(std::string_view name) {
-  constexpr std::string_view kName = "mime-version";
-  if (name.size() != kName.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (lower(name[i]) != kName[i]) return false;
-  return true;
-}
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool nameChar(char c) { return c > ' ' && c < 127 && c != ':'; }
 
 }  // namespace
 
-bool looksLikeMail(std::string_view bytes) {
-  std::size_t at = 0;
-  if (bytes.substr(0, 5) == "From ") {
-    at = bytes.find('\n');
-    if (at == std::string_view::npos) return false;
-    ++at;
-  }
-  bool fields = false;
-  bool mime = false;
-  while (at < bytes.size()) {
-    std::string_view rest = bytes.substr(at);
-    if (rest[0] == '\n' || rest.substr(0, 2) == "\r\n") return mime;  // the block's end
-    if (rest[0] == ' ' || rest[0] == '\t') {
-      if (!fields) return false;  // a folded line needs a field before it
-    } else {
-      std::size_t name = fieldName(rest);
-      if (name == 0) return false;
-      fields = true;
-      mime = mime || isMimeVersion(rest.substr(0, name));
+bool MailStart::feed(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size() && state_ != State::known; ++at) {
+    if (state_ == State::rest || state_ == State::mbox_line) {
+      // The rest of a line does not matter.
+      const void* end = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+      if (!end) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data());
+      state_ = State::line_start;
+      continue;
     }
-    std::size_t end = rest.find('\n');
-    if (end == std::string_view::npos) break;
-    at += end + 1;
+    step(bytes[at]);
   }
-  // A header block without an end is no header block; nor is one so long
-  // that the first bytes do not see its end.
-  return false;
+  return state_ != State::known;
+}
+
+void MailStart::step(char c) {
+  switch (state_) {
+    case State::mbox_start:
+      if (c == kMboxStart[matched_]) {
+        if (++matched_ == kMboxStart.size()) state_ = State::mbox_line;
+        return;
+      }
+      // No mbox line after all: what matched starts the first line.
+      state_ = State::line_start;
+      for (std::size_t i = 0; i < matched_ && state_ != State::known; ++i) step(kMboxStart[i]);
+      if (state_ != State::known) step(c);
+      return;
+    case State::line_start:
+      if (c == '\n') return know(mime_);  // the block's end
+      if (c == '\r') {
+        state_ = State::carriage_return;
+      } else if (blank(c)) {
+        if (!fields_) return know(false);  // a folded line needs a field before it
+        state_ = State::rest;
+      } else if (nameChar(c)) {
+        name_ = 0;
+        mime_name_ = true;
+        nameStep(c);
+      } else {
+        know(false);
+      }
+      return;
+    case State::carriage_return:
+      return know(c == '\n' && mime_);
+    case State::name:
+      if (c == ':') return endName();
+      if (blank(c)) {
+        state_ = State::blanks;
+      } else if (nameChar(c) && name_ < kLongestLine) {
+        nameStep(c);
+      } else {
+        know(false);
+      }
+      return;
+    case State::blanks:
+      if (c == ':') return endName();
+      if (!blank(c)) know(false);
+      return;
+    default:
+      return;
+  }
+}
+
+void MailStart::nameStep(char c) {
+  mime_name_ = mime_name_ && name_ < kMimeVersion.size() && lower(c) == kMimeVersion[name_];
+  ++name_;
+  state_ = State::name;
+}
+
+void MailStart::endName() {
+  fields_ = true;
+  mime_ = mime_ || (mime_name_ && name_ == kMimeVersion.size());
+  state_ = State::rest;
+}
+
+void MailStart::know(bool mail) {
+  mail_ = mail;
+  state_ = State::known;
+}
+
+bool looksLikeMail(std::string_view bytes) {
+  MailStart start;
+  start.feed(bytes);
+  return start.mail();
 }

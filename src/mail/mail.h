@@ -4,6 +4,7 @@
 // first time it meets mail, so that a plain message costs nothing of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +36,38 @@ struct MailSink {
 // without MIME (its text is plain text anyway) and a header block that does
 // not end.
 bool looksLikeMail(std::string_view bytes);
+
+// The same told from a file's bytes as they come, in pieces of any size.
+class MailStart {
+ public:
+  // Looks at the next bytes of the file; false once the answer is known.
+  bool feed(std::string_view bytes);
+  // Whether the file is mail; at the end of the file also when feed has not
+  // told (a header block without an end is no mail).
+  bool mail() const { return mail_; }
+
+ private:
+  enum class State { mbox_start, mbox_line, line_start, carriage_return, name, blanks, rest, known };
+  void step(char c);
+  void nameStep(char c);
+  void endName();
+  void know(bool mail);
+
+  State state_ = State::mbox_start;
+  std::size_t matched_ = 0;  // of the mbox line's start
+  std::size_t name_ = 0;     // the length of the field name so far
+  bool mime_name_ = false;   // which is MIME-Version so far
+  bool fields_ = false;
+  bool mime_ = false;
+  bool mail_ = false;
+};
+
+// The same for the file that in reads, however long its header block: first
+// is the block that in gave first. Where first does not tell, the file is
+// looked at further, where it lies; a file that cannot be read twice (standard
+// input, a pipe) is first copied to a temporary file, which in then reads from
+// its start, first being its first block.
+bool isMail(FileBlocks& in, std::string_view& first);
 
 // True when this program can read mail: its mail module is there and loads.
 bool haveMailReader();

@@ -13,6 +13,7 @@
 #include "dostext.h"
 #include "mail/load.h"
 #include "mail/mail.h"
+#include "mail/spool.h"
 
 namespace {
 
@@ -58,26 +59,6 @@ bool readThroughModule(int fd, MailSink& sink) {
   if (reading.failure) std::rethrow_exception(reading.failure);
   if (result == kMailNoMemory) throw std::bad_alloc();
   return result == kMailRead;
-}
-
-// A new temporary file, already removed from its folder so that nothing is
-// left behind however the run ends; -1 when none can be made.
-int temporaryFile() {
-  const char* folder = std::getenv("TMPDIR");
-  std::string name = std::string(folder && *folder ? folder : "/tmp") + "/polldeck-mail-XXXXXX";
-  int fd = ::mkstemp(&name[0]);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Copies first and what next gives after it, up to an empty block, into a

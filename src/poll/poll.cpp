@@ -85,7 +85,7 @@ void countFile(PollCount& count, const CountVote& vote, const std::string& path,
   in.shrunk_message = cant_open + "\n";
   std::string_view block = in.next();
   // Mail counts one vote per sender, from the text its reader shows.
-  if (looksLikeMail(block) && readAsMail(path, told))
+  if (isMail(in, block) && readAsMail(path, told))
     return countMail(count, vote, in, block, cant_open);
   MarkerScanner scanner;
   scanner.every_line = true;
