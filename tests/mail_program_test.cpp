@@ -127,6 +127,44 @@ TEST(MailProgram, EachWayMailHidesADatastring) {
   }
 }
 
+// A header block of several MB, longer than what the program reads first of a
+// file: an old datastring in a field that no reader shows, the one that counts
+// in a quoted-printable body, whose soft break plain text would keep.
+TEST(MailProgram, AHeaderBlockOfMegabytesIsStillMail) {
+  if (!programReadsMail())
+    GTEST_SKIP() << "this build of the program reads every file as plain text";
+  std::string fields, folded = "X-Folded: start\n";
+  for (int i = 0; fields.size() < (5u << 20); ++i)
+    fields += "Received: from relay" + std::to_string(i) + ".harbour.example by lantern\n";
+  while (folded.size() < (5u << 20)) folded += "  one more folded line of the same field\n";
+  const std::string start = std::string(kMime) + "X-Old-Vote: ... PD001:AA\n" +
+                            "Content-Transfer-Encoding: quoted-printable\n";
+  const std::string body = "\n... PD001:B=\nA\n";
+  const struct {
+    std::string name;
+    std::string message;
+    std::string report;
+  } cases[] = {
+      {"many fields", start + fields + body, profile("BA")},
+      {"one folded field", start + folded + body, profile("BA")},
+      {"with CR LF line ends", dos(start + fields + body), profile("BA")},
+      {"in a mailbox", "From tom Mon Mar 13 09:00:00 2023\n" + start + folded + body,
+       profile("BA")},
+      // Without an end it is no header block: its bytes are searched as text.
+      {"without an end", start + fields, profile("AA")},
+  };
+  for (const auto& c : cases) {
+    Reading reading(c.message);
+    RunResult r = reading.read();
+    EXPECT_EQ(0, r.status) << c.name;
+    EXPECT_EQ(c.report, reading.dir.read("out.txt")) << c.name;
+    RunResult piped =
+        runBinaryPiped(reading.dir.root, {"READ", "q/", "-", "piped.txt", "NOANSI"}, c.message);
+    EXPECT_EQ(0, piped.status) << c.name << " through a pipe";
+    EXPECT_EQ(c.report, reading.dir.read("piped.txt")) << c.name << " through a pipe";
+  }
+}
+
 TEST(MailProgram, TheShippedMailGivesTheShippedMessagesProfile) {
   if (!programReadsMail())
     GTEST_SKIP() << "this build of the program reads every file as plain text";

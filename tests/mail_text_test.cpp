@@ -41,11 +41,15 @@ void expectConversions(const std::vector<Conversion>& cases, Make make) {
 
 }  // namespace
 
-TEST(LooksLikeMail, OnlyAHeaderBlockThatDeclaresMime) {
-  const struct {
-    std::string start;
-    bool mail;
-  } cases[] = {
+namespace {
+
+struct MailCase {
+  std::string start;
+  bool mail;
+};
+
+const std::vector<MailCase>& mailCases() {
+  static const std::vector<MailCase> cases = {
       {"MIME-Version: 1.0\n\n", true},
       {"From: Hanna <hanna@lantern.example>\nMIME-Version: 1.0\n\nHi", true},
       {"Received: from a\n\tby b\r\nmime-version : 1.0\r\nSubject: x\r\n folded\r\n\r\n", true},
@@ -69,7 +73,29 @@ TEST(LooksLikeMail, OnlyAHeaderBlockThatDeclaresMime) {
       {"MIME-Version: 1.0\n", false},
       {"MIME-Version: 1.0\nSubject: cut off in the mid", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.mail, looksLikeMail(c.start)) << c.start;
+  return cases;
+}
+
+}  // namespace
+
+TEST(LooksLikeMail, OnlyAHeaderBlockThatDeclaresMime) {
+  for (const auto& c : mailCases()) EXPECT_EQ(c.mail, looksLikeMail(c.start)) << c.start;
+}
+
+// A long header block reaches the test in several pieces, cut anywhere.
+TEST(LooksLikeMail, TheSameAnswerHoweverTheBytesCome) {
+  for (const auto& c : mailCases()) {
+    for (std::size_t cut = 0; cut <= c.start.size(); ++cut) {
+      // Three pieces too, where that stays quick.
+      std::size_t last = c.start.size() < 200 ? c.start.size() : cut;
+      for (std::size_t second = cut; second <= last; ++second) {
+        MailStart start;
+        if (start.feed(c.start.substr(0, cut)) && start.feed(c.start.substr(cut, second - cut)))
+          start.feed(c.start.substr(second));
+        EXPECT_EQ(c.mail, start.mail()) << c.start << " cut after " << cut << " and " << second;
+      }
+    }
+  }
 }
 
 TEST(HtmlText, TagsBlocksBlanksAndReferences) {
