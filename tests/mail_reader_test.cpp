@@ -229,6 +229,54 @@ TEST(MailReader, TextAtTheDeepestLevelIsShown) {
   }
 }
 
+// Header fields far beyond any real ones are cut short before GMime keeps
+// them; what the program reads of the mail around them is as before.
+TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
+  std::string encoded = "<hanna@lantern.example>, ";
+  while (encoded.size() < (3u << 20)) encoded += "=?utf-8?q?Hanna_Lindqvist?= <h@l.example>, ";
+  std::string folded = "X-Long: z";
+  while (folded.size() < (2u << 20)) folded += "\n zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz";
+  std::string parts;
+  for (int i = 0; i < 10005; ++i) parts += "--b\n\n" + std::to_string(i) + "\n";
+  const struct {
+    std::string name;
+    std::string mail;
+    std::string text;
+    std::vector<std::string> senders;
+  } cases[] = {
+      {"an encoded-word From of 3 MB",
+       "From: " + encoded + "\nMIME-Version: 1.0\n\none\n",
+       "one\n",
+       {"hanna@lantern.example"}},
+      {"a field of 2 MB before the MIME fields",
+       kHeader + folded + "\nContent-Type: text/html\n\n<p>two</p>",
+       "two\n",
+       {"hanna@lantern.example"}},
+      {"a mailbox's later message with such a field",
+       std::string("From a Mon Mar 13 09:00:00 2023\nFrom: tom@harbour.example\n") +
+           "MIME-Version: 1.0\n\none\n"
+           "From b Mon Mar 13 09:00:00 2023\n" +
+           kHeader + folded + "\nContent-Transfer-Encoding: base64\n\ndHdv\n",
+       "one\ntwo",
+       {"tom@harbour.example", "hanna@lantern.example"}},
+      // Past 10,000 parts, the rest of the multipart reads as the last part's text.
+      {"10,005 parts",
+       kHeader + std::string("Content-Type: multipart/mixed; boundary=b\n\n") + parts + "--b--\n",
+       "",
+       {"hanna@lantern.example"}},
+  };
+  for (const auto& c : cases) {
+    Read read = readMail(c.mail);
+    std::vector<std::string> senders;
+    for (const MailMessage& m : read.messages) senders.push_back(m.sender);
+    EXPECT_EQ(c.senders, senders) << c.name;
+    if (!c.text.empty()) EXPECT_EQ(c.text, read.text) << c.name;
+  }
+  Read read = readMail(cases[3].mail);
+  EXPECT_EQ("0\n1\n2\n", read.text.substr(0, 6));
+  EXPECT_NE(std::string::npos, read.text.find("9998\n9999\n--b\n\n10000\n--b\n\n10001\n"));
+}
+
 TEST(MailReader, ABigPartComesInPieces) {
   std::string body(3 << 20, 'x');
   body += "\n... PD001:BA\n";
