@@ -16,6 +16,7 @@
 #include "datastring/scanner.h"
 #include "harness.h"
 #include "mail/flowed.h"
+#include "mail/header_caps.h"
 #include "mail/html.h"
 #include "mail/mail.h"
 #include "mail/reader.h"
@@ -63,7 +64,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bytes, [] { return FlowedText(false); }, "flowed text");
   expectCutsAgree(
       bytes, [] { return FlowedText(true); }, "flowed text with DelSp");
-  looksLikeMail(bytes);
+  // Told in two pieces, mail is told as at once.
+  MailStart start;
+  std::size_t cut = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back()) % bytes.size();
+  if (start.feed(std::string_view(bytes).substr(0, cut)))
+    start.feed(std::string_view(bytes).substr(cut));
+  if (start.mail() != looksLikeMail(bytes)) fail("telling mail depends on how its start comes");
+
+  // Mail within the header caps (any input this small) reaches GMime as it is
+  // stored, however the caps get its bytes.
+  for (bool mbox : {false, true}) {
+    HeaderCaps caps(mbox);
+    std::string given = bytes, settled;
+    std::size_t held = 0;
+    for (std::size_t at = 0; at <= bytes.size();) {
+      std::size_t more = std::min<std::size_t>(bytes.size() - at, 1 + at % 7);
+      at += more;
+      std::string piece = given.substr(settled.size(), held + more);
+      std::size_t done = caps.take(&piece[0], piece.size(), at == bytes.size());
+      settled.append(piece, 0, done);
+      held = piece.size() - done;
+      if (at == bytes.size()) break;
+    }
+    if (settled != bytes) fail("the header caps changed mail within them");
+  }
 
   scratch().write("mail", bytes);
   int fd = ::open(scratch().file("mail").c_str(), O_RDONLY);
