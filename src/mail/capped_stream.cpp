@@ -1,5 +1,6 @@
 #include "mail/capped_stream.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,8 +129,8 @@ gint64 cappedSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {
 gint64 cappedTell(GMimeStream* stream) { return stream->position; }
 
 gint64 cappedLength(GMimeStream* stream) {
-  off_t end = ::lseek(cappedOf(stream).fd, 0, SEEK_END);
-  return end < 0 ? -1 : static_cast<gint64>(end);
+  struct stat st;
+  return ::fstat(cappedOf(stream).fd, &st) == 0 ? static_cast<gint64>(st.st_size) : -1;
 }
 
 GMimeStream* cappedSubstream(GMimeStream* stream, gint64 start, gint64 end) {

@@ -64,7 +64,8 @@ std::size_t HeaderCaps::take(char* bytes, std::size_t n, bool at_end) {
 bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_end) {
   // Of a body, only the lines that may end it matter.
   char first = bytes[at];
-  if (part_ == Part::body && first != '-' && !(mbox_ && first == 'F')) {
+  bool may_end = (first == '-' && !stack_.empty()) || (mbox_ && first == 'F');
+  if (part_ == Part::body && !may_end) {
     rest_ = Rest::pass;
     at_line_start_ = false;
     return true;
