@@ -270,7 +270,9 @@ TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
     std::vector<std::string> senders;
     for (const MailMessage& m : read.messages) senders.push_back(m.sender);
     EXPECT_EQ(c.senders, senders) << c.name;
-    if (!c.text.empty()) EXPECT_EQ(c.text, read.text) << c.name;
+    if (!c.text.empty()) {
+      EXPECT_EQ(c.text, read.text) << c.name;
+    }
   }
   Read read = readMail(cases[3].mail);
   EXPECT_EQ("0\n1\n2\n", read.text.substr(0, 6));

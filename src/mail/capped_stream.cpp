@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "mail/header_caps.h"
@@ -77,8 +79,6 @@ struct PolldeckCappedStreamClass {
 };
 }
 
-G_DEFINE_TYPE(PolldeckCappedStream, polldeck_capped_stream, GMIME_TYPE_STREAM)
-
 namespace {
 
 Capped& cappedOf(GMimeStream* stream) {
@@ -139,20 +139,23 @@ GMimeStream* cappedSubstream(GMimeStream* stream, gint64 start, gint64 end) {
   return part;
 }
 
+GObjectClass* parent_class = nullptr;
+
 void cappedFinalize(GObject* object) {
   PolldeckCappedStream* stream = reinterpret_cast<PolldeckCappedStream*>(object);
   if (stream->capped) {
     ::close(stream->capped->fd);
     delete stream->capped;
   }
-  G_OBJECT_CLASS(polldeck_capped_stream_parent_class)->finalize(object);
+  parent_class->finalize(object);
 }
 
-}  // namespace
+void cappedInit(GTypeInstance* instance, gpointer) {
+  reinterpret_cast<PolldeckCappedStream*>(instance)->capped = nullptr;
+}
 
-static void polldeck_capped_stream_init(PolldeckCappedStream* stream) { stream->capped = nullptr; }
-
-static void polldeck_capped_stream_class_init(PolldeckCappedStreamClass* klass) {
+void cappedClassInit(gpointer klass, gpointer) {
+  parent_class = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
   G_OBJECT_CLASS(klass)->finalize = cappedFinalize;
   GMimeStreamClass* stream = GMIME_STREAM_CLASS(klass);
   stream->read = cappedRead;
@@ -167,10 +170,25 @@ static void polldeck_capped_stream_class_init(PolldeckCappedStreamClass* klass) 
   stream->substream = cappedSubstream;
 }
 
+// Each copy of the reading in a process (the module's, and a test's linked in
+// beside it) registers a type of its own, under a name of its own.
+GType cappedStreamType() {
+  static const GType type = [] {
+    static const GTypeInfo info = {
+        sizeof(PolldeckCappedStreamClass), nullptr, nullptr,    cappedClassInit, nullptr, nullptr,
+        sizeof(PolldeckCappedStream),      0,       cappedInit, nullptr};
+    std::string name =
+        "PolldeckCappedStream" + std::to_string(reinterpret_cast<std::uintptr_t>(&info));
+    return g_type_register_static(GMIME_TYPE_STREAM, name.c_str(), &info, GTypeFlags(0));
+  }();
+  return type;
+}
+
+}  // namespace
+
 GMimeStream* cappedMailStream(int fd, bool mbox) {
   std::unique_ptr<Capped> capped(new Capped(fd, mbox));
-  auto* stream =
-      static_cast<PolldeckCappedStream*>(g_object_new(polldeck_capped_stream_get_type(), nullptr));
+  auto* stream = static_cast<PolldeckCappedStream*>(g_object_new(cappedStreamType(), nullptr));
   stream->capped = capped.release();
   g_mime_stream_construct(GMIME_STREAM(stream), 0, -1);
   return GMIME_STREAM(stream);
