@@ -464,12 +464,20 @@ void removePendingTempAndEnd(int signal_number) {
   ::raise(signal_number);
 }
 
-void blockEndingSignals(bool block) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kEndingSignals) sigaddset(&set, s);
-  ::sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
+// Holds the ending signals back while it lives; those that were held back
+// before stay so afterwards.
+struct EndingSignalsHeld {
+  EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &saved);
+  }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  sigset_t saved;
+};
 
 #endif
 
@@ -481,7 +489,34 @@ void blockEndingSignals(bool block) {
 struct NewFileBeside {
   explicit NewFileBeside(const std::string& target) {
 #ifndef _WIN32
-    blockEndingSignals(true);
+    EndingSignalsHeld held;
+    watchEndingSignals();
+#endif
+    file = createBeside(target, temp);
+#ifndef _WIN32
+    if (file) pending_temp = temp.c_str();
+#endif
+  }
+
+  ~NewFileBeside() {
+    if (file) std::fclose(file);
+#ifndef _WIN32
+    EndingSignalsHeld held;
+#endif
+    if (!renamed && !temp.empty() && created()) std::remove(temp.c_str());
+#ifndef _WIN32
+    pending_temp = nullptr;
+    for (int i = 0; i < kEndingSignalCount; ++i)
+      if (watched[i]) ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+#endif
+  }
+
+  NewFileBeside(const NewFileBeside&) = delete;
+  NewFileBeside& operator=(const NewFileBeside&) = delete;
+
+#ifndef _WIN32
+  // The ending signals that the run does not ignore remove the new file first.
+  void watchEndingSignals() {
     for (int i = 0; i < kEndingSignalCount; ++i) {
       struct sigaction action;
       std::memset(&action, 0, sizeof action);
@@ -491,30 +526,8 @@ struct NewFileBeside {
                    previous[i].sa_handler != SIG_IGN &&
                    ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
     }
-#endif
-    file = createBeside(target, temp);
-#ifndef _WIN32
-    if (file) pending_temp = temp.c_str();
-    blockEndingSignals(false);
-#endif
   }
-
-  ~NewFileBeside() {
-    if (file) std::fclose(file);
-#ifndef _WIN32
-    blockEndingSignals(true);
 #endif
-    if (!renamed && !temp.empty() && created()) std::remove(temp.c_str());
-#ifndef _WIN32
-    pending_temp = nullptr;
-    for (int i = 0; i < kEndingSignalCount; ++i)
-      if (watched[i]) ::sigaction(kEndingSignals[i], &previous[i], nullptr);
-    blockEndingSignals(false);
-#endif
-  }
-
-  NewFileBeside(const NewFileBeside&) = delete;
-  NewFileBeside& operator=(const NewFileBeside&) = delete;
 
   bool created() const { return file != nullptr || closed; }
 
@@ -528,12 +541,11 @@ struct NewFileBeside {
 
   bool moveOver(const std::string& target) {
 #ifndef _WIN32
-    blockEndingSignals(true);
+    EndingSignalsHeld held;
 #endif
     renamed = renameOver(temp, target);
 #ifndef _WIN32
     if (renamed) pending_temp = nullptr;
-    blockEndingSignals(false);
 #endif
     return renamed;
   }
