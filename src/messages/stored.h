@@ -1,0 +1,21 @@
+// Stored FidoNet messages, one N.msg file each (the *.MSG folders of Fido and
+// Opus): a 190-byte header, then the text up to a NUL.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "messages/base.h"
+
+// The N.msg files of folder (their letters in either case), in the order of
+// their numbers; empty when it holds none.
+std::vector<std::string> storedMessagesIn(const std::string& folder);
+
+// Hands sink the stored message whose bytes next gives, its area named area.
+// A file shorter than the header is left out as damaged.
+void readStoredMessage(NextBlock next, const std::string& area, const BaseSink& sink,
+                       BaseReading& reading);
+
+// Every message of the folder in the order of their numbers, the folder's
+// name as their area. A file that cannot be read is left out as damaged.
+void readStoredFolder(const std::string& folder, const BaseSink& sink, BaseReading& reading);

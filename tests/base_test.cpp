@@ -1,0 +1,356 @@
+// The readers of message bases on bases built here byte by byte: what each
+// message's start and text are, and what a damaged base leaves out.
+#include "messages/base.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "messages/jam.h"
+#include "messages/packet.h"
+#include "messages/qwk.h"
+#include "messages/stored.h"
+
+namespace {
+
+// What a reading handed on: one line per message start, then its text.
+struct Seen {
+  std::string log;
+  BaseReading reading;
+  BaseSink sink() {
+    BaseSink s;
+    s.message = [this](const BaseMessage& m) {
+      log += "[" + m.writer + "|" + (m.dated ? std::to_string(m.date) : "-") + "|" + m.area + "]";
+    };
+    s.text = [this](std::string_view text) {
+      log.append(text);
+      return true;
+    };
+    return s;
+  }
+};
+
+std::string le16(unsigned v) { return {static_cast<char>(v & 255), static_cast<char>(v >> 8)}; }
+std::string le32(std::uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); }
+std::string padded(const std::string& text, std::size_t size) {
+  std::string field = text.substr(0, size);
+  field.resize(size, '\0');
+  return field;
+}
+
+// --- JAM ---
+
+std::string subfield(unsigned id, const std::string& data) {
+  return le16(id) + le16(0) + le32(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+std::string jamHeader(const std::string& subfields, std::uint32_t written, std::uint32_t attribute,
+                      std::uint32_t text_offset, std::uint32_t text_length) {
+  std::string h = std::string("JAM\0", 4) + le16(1) + le16(0);
+  h += le32(static_cast<std::uint32_t>(subfields.size()));
+  for (int i = 0; i < 6; ++i) h += le32(0);
+  h += le32(written) + le32(0) + le32(0) + le32(1) + le32(attribute) + le32(0);
+  h += le32(text_offset) + le32(text_length) + le32(0) + le32(0);
+  return h + subfields;
+}
+
+struct Jam {
+  std::string jhr = std::string("JAM\0", 4) + std::string(1020, '\0');
+  std::string jdt;
+  void add(const std::string& from, const std::string& address, std::uint32_t written,
+           const std::string& text, std::uint32_t attribute = 0) {
+    std::string fields = subfield(2, from) + subfield(3, "All") + subfield(6, "Poll");
+    if (!address.empty()) fields = subfield(0, address) + fields;
+    jhr += jamHeader(fields, written, attribute, static_cast<std::uint32_t>(jdt.size()),
+                     static_cast<std::uint32_t>(text.size()));
+    jdt += text;
+  }
+};
+
+PlacedBytes placed(const std::string& bytes) {
+  PlacedBytes p;
+  p.size = bytes.size();
+  p.read = [&bytes](std::uint64_t at, std::size_t n, std::string& into) {
+    into.append(bytes, static_cast<std::size_t>(at), n);
+    return true;
+  };
+  return p;
+}
+
+Seen readJamOf(const std::string& jhr, const std::string* jdt) {
+  Seen seen;
+  PlacedBytes text = jdt ? placed(*jdt) : PlacedBytes();
+  readJam(blocksOfBytes(jhr), jdt ? &text : nullptr, seen.sink(), seen.reading);
+  return seen;
+}
+
+TEST(JamBase, MessagesInOrderWithWriterDateAndShownText) {
+  Jam jam;
+  jam.add("Ann Lee", "2:250/1", 1000,
+          "\x01MSGID: 2:250/1 1\rHello\r... PD001:AB\rSEEN-BY: 250/1\r\x01PATH: 250/1\r");
+  jam.add("Bob", "", 2000, "plain\r\nline");
+  jam.add("Gone", "2:250/9", 3000, "... PD001:BB\r", 0x80000000u);
+  Seen seen = readJamOf(jam.jhr, &jam.jdt);
+  EXPECT_EQ("[Ann Lee (2:250/1)|1000|]Hello\n... PD001:AB\n[Bob|2000|]plain\nline", seen.log);
+  EXPECT_EQ(2, seen.reading.messages);
+  EXPECT_EQ(0, seen.reading.skipped);
+}
+
+TEST(JamBase, DamageLeavesOutOnlyWhatItTouches) {
+  struct Case {
+    const char* what;
+    std::string jhr;
+    bool with_text;
+    const char* log;
+    long long skipped;
+  };
+  Jam good;
+  good.add("Ann", "", 1, "one\r");
+  good.add("Bob", "", 2, "two\r");
+  std::string jdt = good.jdt;
+  std::string base = std::string("JAM\0", 4) + std::string(1020, '\0');
+  std::string ann = jamHeader(subfield(2, "Ann"), 1, 0, 0, 4);
+  std::string bob = jamHeader(subfield(2, "Bob"), 2, 0, 4, 4);
+  std::string past = jamHeader(subfield(2, "Cy"), 3, 0, 6, 4);
+  std::string longer = jamHeader(subfield(2, "Cy"), 3, 0, 0, 0xffffffffu);
+  // The subfield claims more bytes than the header gives its subfields.
+  std::string overrun = jamHeader(subfield(2, "Cy"), 3, 0, 0, 4);
+  overrun.replace(76 + 4, 4, le32(40));
+  std::vector<Case> cases = {
+      {"text past the file's end", base + ann + past + bob, true, "[Ann|1|]one\n[Bob|2|]two\n", 1},
+      {"text longer than the file", base + ann + longer + bob, true, "[Ann|1|]one\n[Bob|2|]two\n",
+       1},
+      {"a subfield past its header", base + ann + overrun + bob, true, "[Ann|1|]one\n[Bob|2|]two\n",
+       1},
+      {"garbage between headers", base + ann + "xyzzy" + bob, true, "[Ann|1|]one\n[Bob|2|]two\n",
+       1},
+      {"cut inside a header", base + ann + bob.substr(0, 30), true, "[Ann|1|]one\n", 1},
+      {"cut inside the subfields", base + ann + bob.substr(0, 80), true, "[Ann|1|]one\n", 1},
+      {"no text file", base + ann + bob, false, "", 2},
+      {"only the base's header", base, true, "", 0},
+      {"shorter than the base's header", base.substr(0, 100), true, "", 0},
+      {"a damaged base header", "JAM!" + base.substr(4) + ann + bob, true,
+       "[Ann|1|]one\n[Bob|2|]two\n", 1},
+  };
+  for (const Case& c : cases) {
+    Seen seen = readJamOf(c.jhr, c.with_text ? &jdt : nullptr);
+    EXPECT_EQ(c.log, seen.log) << c.what;
+    EXPECT_EQ(c.skipped, seen.reading.skipped) << c.what;
+  }
+}
+
+// --- text ---
+
+TEST(BaseText, LinesThatAreNoTextLeftOutAcrossAnyPieces) {
+  std::string text =
+      "AREA:POLLS\r\x01MSGID: 1\rSEEN-BYE is text\rSEEN\rSEEN-BY: 1/2 3\r\nAREA:not the area\r"
+      "\x01PATH: 1/2\rlast";
+  // Every way of cutting the text in two gives the same.
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    Seen seen;
+    BaseSink sink = seen.sink();
+    BaseText shown(sink, seen.reading);
+    shown.begin(BaseMessage{"W", false, 0, "old"}, true);
+    shown.feed(text.substr(0, cut));
+    shown.feed(text.substr(cut));
+    shown.finish();
+    EXPECT_EQ("[W|-|POLLS]SEEN-BYE is text\nSEEN\nAREA:not the area\nlast", seen.log) << cut;
+  }
+}
+
+TEST(BaseText, FidoDatesInBothLayouts) {
+  struct Case {
+    const char* field;
+    bool read;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {"01 Jan 86  02:34:56", true, 504930896},  {"Wed  1 Jan 86 02:34", true, 504930840},
+      {"29 Feb 24  23:59:59", true, 1709251199}, {"15 Jun 79  00:00:00", true, 3454012800},  // 2079
+      {"31 Feb 24  00:00:00", false, 0},         {"01 Foo 86  02:34:56", false, 0},
+      {"01 Jan 86  25:00:00", false, 0},         {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t seconds = 0;
+    EXPECT_EQ(c.read, fidoDate(c.field, seconds)) << c.field;
+    if (c.read) {
+      EXPECT_EQ(c.seconds, seconds) << c.field;
+    }
+  }
+}
+
+// --- stored messages ---
+
+std::string storedHeader(const std::string& from, const std::string& date, unsigned net,
+                         unsigned node) {
+  std::string h = padded(from, 36) + padded("All", 36) + padded("Poll", 72) + padded(date, 20);
+  h += le16(0) + le16(1) + le16(node) + le16(0) + le16(net) + le16(250);
+  return h + std::string(8, '\0') + le16(0) + le16(0) + le16(0);
+}
+
+TEST(StoredMessage, HeaderAndTextUpToNul) {
+  ASSERT_EQ(190u, storedHeader("", "", 0, 0).size());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* log;
+    long long skipped;
+  };
+  std::string header = storedHeader("Ann Lee", "01 Jan 86  02:34:56", 250, 7);
+  const Case cases[] = {
+      {"whole", header + "\x01INTL 2:250/1 2:250/7\r... PD001:AB\r" + std::string("\0tail", 5),
+       "[Ann Lee (250/7)|504930896|CHAT]... PD001:AB\n", 0},
+      {"no NUL", header + "text", "[Ann Lee (250/7)|504930896|CHAT]text", 0},
+      {"undated", storedHeader("Bob", "someday", 1, 2) + "x\r", "[Bob (1/2)|-|CHAT]x\n", 0},
+      {"shorter than a header", header.substr(0, 189), "", 1},
+  };
+  for (const Case& c : cases) {
+    Seen seen;
+    readStoredMessage(blocksOfBytes(c.bytes), "CHAT", seen.sink(), seen.reading);
+    EXPECT_EQ(c.log, seen.log) << c.what;
+    EXPECT_EQ(c.skipped, seen.reading.skipped) << c.what;
+  }
+}
+
+// --- packets ---
+
+std::string packetHeader(int kind) {
+  std::string h;
+  if (kind == 22) {
+    h = le16(1) + le16(2) + le16(0) + le16(0) + std::string(8, '\0') + le16(2) + le16(2);
+  } else {
+    h = le16(1) + le16(2) + le16(2026) + le16(11) + le16(20) + le16(11) + le16(30) + le16(0) +
+        le16(0) + le16(2);
+  }
+  h += le16(250) + le16(250) + std::string(2, '\0') + std::string(8, '\0') + le16(2) + le16(2);
+  if (kind == 2) return h + std::string(20, '\0');
+  if (kind == 22) return h + padded("fidonet", 8) + padded("fidonet", 8) + std::string(4, '\0');
+  // 2+: the capability word and its byte-swapped copy say so.
+  return h + le16(0) + std::string("\0\1", 2) + std::string(2, '\0') + le16(1) + le16(2) + le16(2) +
+         le16(0) + le16(0) + std::string(4, '\0');
+}
+
+std::string packed(const std::string& from, unsigned net, unsigned node, const std::string& date,
+                   const std::string& text) {
+  std::string m = le16(2) + le16(node) + le16(1) + le16(net) + le16(250) + le16(0) + le16(0);
+  m += padded(date, 20) + "All" + '\0' + from + '\0' + "Poll" + '\0';
+  return m + text + '\0';
+}
+
+TEST(Packet, EveryHeaderTypeAndItsMessages) {
+  for (int kind : {2, 20, 22}) {
+    std::string header = packetHeader(kind);
+    ASSERT_EQ(58u, header.size());
+    std::string pkt = header +
+                      packed("Ann", 250, 7, "20 Dec 26  11:30:00", "AREA:POLLS\r... PD001:AB\r") +
+                      packed("Bob", 250, 8, "Sun 20 Dec 26 11:31", "\x01PID: x\rhi\r") + le16(0);
+    EXPECT_TRUE(isPacket(pkt)) << kind;
+    Seen seen;
+    readPacket(blocksOfBytes(pkt), seen.sink(), seen.reading);
+    EXPECT_EQ("[Ann (250/7)|1797766200|POLLS]... PD001:AB\n[Bob (250/8)|1797766260|]hi\n", seen.log)
+        << kind;
+    EXPECT_EQ(0, seen.reading.skipped) << kind;
+  }
+}
+
+TEST(Packet, DamagedPacketsGiveWhatComesBeforeTheDamage) {
+  std::string one = packed("Ann", 1, 1, "20 Dec 26  11:30:00", "one\r");
+  std::string two = packed("Bob", 1, 2, "20 Dec 26  11:30:00", "two\r");
+  std::string header = packetHeader(2);
+  const std::string first = "[Ann (1/1)|1797766200|]one\n";
+  struct Case {
+    const char* what;
+    std::string pkt;
+    std::string log;
+    long long skipped;
+  };
+  const Case cases[] = {
+      {"no end mark", header + one + two, first + "[Bob (1/2)|1797766200|]two\n", 0},
+      {"cut in a message's text", header + one + two.substr(0, two.size() - 3), first, 1},
+      {"cut in a message's header", header + one + two.substr(0, 10), first, 1},
+      {"no packed message after", header + one + "\x07\x00" + two, first, 1},
+      {"a name without its NUL", header + one + two.substr(0, 34) + std::string(300, 'x') + '\0',
+       first, 1},
+      {"cut in the packet header", header.substr(0, 40), "", 1},
+  };
+  for (const Case& c : cases) {
+    Seen seen;
+    readPacket(blocksOfBytes(c.pkt), seen.sink(), seen.reading);
+    EXPECT_EQ(c.log, seen.log) << c.what;
+    EXPECT_EQ(c.skipped, seen.reading.skipped) << c.what;
+  }
+}
+
+TEST(Packet, OtherFilesAreNoPackets) {
+  std::string pkt = packetHeader(2) + le16(0);
+  EXPECT_TRUE(isPacket(pkt));
+  std::string month = pkt;
+  month[6] = 12;  // months are counted from 0
+  std::string type = pkt;
+  type[18] = 1;
+  const std::string others[] = {"",
+                                pkt.substr(0, 59),
+                                month,
+                                type,
+                                std::string(pkt).replace(58, 2, "Fr"),
+                                "From ann@example.org Sun Dec 20 11:30:00 2026\n"};
+  for (const std::string& other : others) EXPECT_FALSE(isPacket(other)) << other;
+}
+
+// --- QWK ---
+
+std::string qwkMessage(const std::string& from, const std::string& date, const std::string& time,
+                       unsigned conference, const std::string& text, char flag = '\xe1') {
+  std::string body = text;
+  body.resize((body.size() + 127) / 128 * 128, ' ');
+  std::string h = " " + padded("1", 7) + date + time + padded("ALL", 25);
+  auto blank = [](std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+  };
+  h = " " + blank("1", 7) + date + time + blank("ALL", 25) + blank(from, 25) + blank("Poll", 25) +
+      blank("", 12) + blank("", 8) + blank(std::to_string(body.size() / 128 + 1), 6) + flag +
+      le16(conference) + le16(1) + ' ';
+  return h + body;
+}
+
+TEST(Qwk, MessagesWithTheirConferencesAndDamage) {
+  std::string control =
+      "My "
+      "BBS\r\nTown\r\n555\r\nSysop\r\n1,MYBBS\r\n12-20-2026,11:30:00\r\nANN\r\n\r\n0\r\n2\r\n1\r\n"
+      "0\r\nMain\r\n7\r\nPolls\r\n";
+  std::map<unsigned, std::string> conferences = qwkConferences(control);
+  ASSERT_EQ(2u, conferences.size());
+  EXPECT_EQ("Polls", conferences[7]);
+  std::string first(128, ' ');
+  std::string ann = qwkMessage("ANN LEE", "12-20-26", "11:30", 7, "Hi\xe3... PD001:AB\xe3");
+  std::string bob = qwkMessage("BOB", "12-21-26", "09:05", 3, std::string(200, 'b') + "\xe3");
+  std::string gone = qwkMessage("CY", "12-21-26", "09:05", 7, "... PD001:BB\xe3", '\xe2');
+  const std::string shown_ann =
+      "[ANN LEE|1797766200|Polls]Hi\n... PD001:AB\n" + std::string(112, ' ');
+  const std::string shown_bob =
+      "[BOB|1797843900|3]" + std::string(200, 'b') + "\n" + std::string(55, ' ');
+  struct Case {
+    const char* what;
+    std::string dat;
+    std::string log;
+    long long skipped;
+  };
+  const Case cases[] = {
+      {"whole", first + ann + gone + bob, shown_ann + shown_bob, 0},
+      {"a block of noise", first + ann + std::string(256, 'x') + bob, shown_ann + shown_bob, 1},
+      {"cut in a text", first + ann + bob.substr(0, 200), shown_ann, 1},
+      {"cut in a header", first + ann + bob.substr(0, 100), shown_ann, 1},
+      {"only the first block", first, "", 0},
+  };
+  for (const Case& c : cases) {
+    Seen seen;
+    readQwkMessages(blocksOfBytes(c.dat), conferences, seen.sink(), seen.reading);
+    EXPECT_EQ(c.log, seen.log) << c.what;
+    EXPECT_EQ(c.skipped, seen.reading.skipped) << c.what;
+  }
+}
+
+}  // namespace
