@@ -181,6 +181,20 @@ TEST(BaseText, FidoDatesInBothLayouts) {
   }
 }
 
+TEST(BaseText, AddressOfTheSystemTheTextWasWrittenOn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\x01MSGID: 2:250/8.0 27be7900\r * Origin: x (1:2/3)\r", "2:250/8"},
+      {"\x01MSGID: 2:250/8.5@fidonet 1\r", "2:250/8.5"},
+      {"\x01MSGID: <abc@example.org> 1\rhi\r * Origin: Home (2:250/9.0)", "2:250/9"},
+      {"hi\r * Origin: Home (of (the) polls) (21:1/100.3@fsxnet)\r", "21:1/100.3"},
+      {"text \x01MSGID: 2:250/8 1\r", ""},
+      {" * Origin: no address\r", ""},
+      {"\x01MSGID: 2:250/8x 1\r", ""},
+      {"", ""},
+  };
+  for (const auto& [text, address] : cases) EXPECT_EQ(address, textAddress(text)) << text;
+}
+
 // --- stored messages ---
 
 std::string storedHeader(const std::string& from, const std::string& date, unsigned net,
@@ -204,6 +218,10 @@ TEST(StoredMessage, HeaderAndTextUpToNul) {
        "[Ann Lee (250/7)|504930896|CHAT]... PD001:AB\n", 0},
       {"no NUL", header + "text", "[Ann Lee (250/7)|504930896|CHAT]text", 0},
       {"undated", storedHeader("Bob", "someday", 1, 2) + "x\r", "[Bob (1/2)|-|CHAT]x\n", 0},
+      {"echomail as crashmail stores it",
+       storedHeader("Bob Roe", "20 Dec 26  11:39:37", 0, 0) +
+           "\x01MSGID: 2:250/8.0 27be7900\rtext\r * Origin: Bob (2:250/9)\r\x01PATH: 250/1\r",
+       "[Bob Roe (2:250/8)|1797766777|CHAT]text\n * Origin: Bob (2:250/9)\n", 0},
       {"shorter than a header", header.substr(0, 189), "", 1},
   };
   for (const Case& c : cases) {

@@ -94,11 +94,8 @@ std::string writerOf(std::string_view name, const std::string& address) {
   return writer;
 }
 
-std::string fidoAddress(unsigned zone, unsigned net, unsigned node, unsigned point) {
-  std::string address = zone ? std::to_string(zone) + ":" : std::string();
-  address += std::to_string(net) + "/" + std::to_string(node);
-  if (point) address += "." + std::to_string(point);
-  return address;
+std::string nodeAddress(unsigned net, unsigned node) {
+  return net || node ? std::to_string(net) + "/" + std::to_string(node) : std::string();
 }
 
 bool secondsOf(int year, int month, int day, int hour, int minute, int second,
@@ -182,7 +179,56 @@ bool fidoDate(std::string_view field, std::int64_t& seconds) {
          secondsOf(year, month, day, hour, minute, second, seconds);
 }
 
+namespace {
+
+// The address Z:N/F or Z:N/F.P at the start of text, a point .0 and a domain
+// after @ left out; empty when text starts with none.
+std::string addressAt(std::string_view text) {
+  std::size_t end = 0;
+  auto digits = [&]() {
+    std::size_t from = end;
+    while (end < text.size() && end - from < 5 && text[end] >= '0' && text[end] <= '9') ++end;
+    return end > from;
+  };
+  auto mark = [&](char c) { return end < text.size() && text[end] == c && ++end; };
+  if (!digits() || !mark(':') || !digits() || !mark('/') || !digits()) return {};
+  std::size_t node_end = end;
+  if (mark('.') && digits() && text.substr(node_end, end - node_end) != ".0") node_end = end;
+  if (end < text.size() && text[end] != ' ' && text[end] != '@' && text[end] != ')' &&
+      text[end] != '\r' && text[end] != '\n')
+    return {};
+  return std::string(text.substr(0, node_end));
+}
+
+// Where the line that begins with word starts in text, the first or the
+// last of them; npos when none does.
+std::size_t lineStarting(std::string_view text, std::string_view word, bool last) {
+  for (std::size_t at = last ? text.rfind(word) : text.find(word); at != std::string_view::npos;
+       at = last ? (at ? text.rfind(word, at - 1) : std::string_view::npos)
+                 : text.find(word, at + 1)) {
+    if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string textAddress(std::string_view text) {
+  constexpr std::string_view kMsgid = "\x01MSGID: ";
+  std::size_t at = lineStarting(text, kMsgid, false);
+  if (at != std::string_view::npos) {
+    std::string address = addressAt(text.substr(at + kMsgid.size()));
+    if (!address.empty()) return address;
+  }
+  at = lineStarting(text, " * Origin:", true);
+  if (at == std::string_view::npos) return {};
+  std::string_view line = text.substr(at, text.substr(at).find_first_of("\r\n"));
+  std::size_t open = line.rfind('(');
+  return open == std::string_view::npos ? std::string() : addressAt(line.substr(open + 1));
+}
+
 void BaseText::begin(const BaseMessage& start, bool with_area_line, bool hold) {
+  name_for_address.clear();
   holding = hold;
   held.clear();
   message = start;
@@ -310,6 +356,8 @@ bool BaseText::show(std::string_view bytes) {
 bool BaseText::finish() {
   if (holding) {
     holding = false;
+    std::string address = name_for_address.empty() ? std::string() : textAddress(held);
+    if (!address.empty()) message.writer = writerOf(name_for_address, address);
     if (!show(held)) return false;
   }
   if (state == kStart && !head.empty() && head[0] != '\x01') {

@@ -82,8 +82,9 @@ std::string fieldText(const char* p, std::size_t size);
 // when address is empty. The name's blanks at either end do not count.
 std::string writerOf(std::string_view name, const std::string& address);
 
-// The address Z:N/F.P, the zone left out when 0 and the point when 0.
-std::string fidoAddress(unsigned zone, unsigned net, unsigned node, unsigned point);
+// The address N/F a message's header gives; empty when both are 0, as for
+// echomail, whose header tells no writer's address.
+std::string nodeAddress(unsigned net, unsigned node);
 
 // Seconds since 1970 of a date and time of day; false when they name none.
 // A two-digit year from 80 on is 19xx, below it 20xx.
@@ -93,6 +94,11 @@ bool secondsOf(int year, int month, int day, int hour, int minute, int second,
 // A FidoNet date field in either of its two layouts: "01 Jan 86  02:34:56"
 // or "Mon  1 Jan 86 02:34".
 bool fidoDate(std::string_view field, std::int64_t& seconds);
+
+// The address of the system a FidoNet message was written on, as its text
+// tells: its MSGID kludge's, or else its origin line's; empty when neither
+// holds one. A point .0 is left out, as is a domain.
+std::string textAddress(std::string_view text);
 
 // A message's text as a reader shows it, fed in pieces as stored: lines end
 // at CR (a LF after it, or alone, ends one too); lines that start with Ctrl-A
@@ -112,6 +118,9 @@ struct BaseText {
   bool feed(std::string_view bytes);
   // Ends the message, telling its start if it was not told; false as feed.
   bool finish();
+  // With hold, a message whose text tells the address it was written from
+  // (see textAddress) is told as this name's with that address.
+  std::string name_for_address;
   // Ends a message whose text was cut short and counts it as damaged: left
   // out when none of it was handed on yet, ended where it was cut otherwise.
   void cut();

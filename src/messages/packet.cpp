@@ -45,9 +45,10 @@ void readPacket(NextBlock next, const BaseSink& sink, BaseReading& reading) {
     }
     const char* h = head.data();
     BaseMessage message;
-    message.writer = writerOf(from, fidoAddress(0, le16(h + 6), le16(h + 2), 0));
+    message.writer = writerOf(from, nodeAddress(le16(h + 6), le16(h + 2)));
     message.dated = fidoDate(std::string_view(h + kMessageHeader, kDateField), message.date);
     shown.begin(message, true, true);
+    shown.name_for_address = from;
     bool whole = in.untilNul([&shown](std::string_view text) { return shown.feed(text); });
     if (reading.stopped) return;
     if (!whole) return shown.cut();

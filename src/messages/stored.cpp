@@ -68,11 +68,12 @@ void readStoredMessage(NextBlock next, const std::string& area, const BaseSink& 
   const char* h = header.data();
   BaseMessage message;
   message.writer = writerOf(fieldText(h + kFromName, kNameSize),
-                            fidoAddress(0, le16(h + kOriginNet), le16(h + kOriginNode), 0));
+                            nodeAddress(le16(h + kOriginNet), le16(h + kOriginNode)));
   message.dated = fidoDate(fieldText(h + kDateField, kDateSize), message.date);
   message.area = area;
   BaseText shown(sink, reading);
-  shown.begin(message, true);
+  shown.begin(message, true, true);
+  shown.name_for_address = fieldText(h + kFromName, kNameSize);
   in.untilNul([&shown](std::string_view text) { return shown.feed(text); });
   if (!reading.stopped) shown.finish();
 }
