@@ -12,6 +12,14 @@
 #include "messages/packet.h"
 #include "messages/qwk.h"
 #include "messages/stored.h"
+#include "messages/zip.h"
+
+#ifdef POLLDECK_ZIP_TESTS
+#include <archive.h>
+#include <archive_entry.h>
+
+#include "zip/archive.h"
+#endif
 
 namespace {
 
@@ -334,11 +342,12 @@ std::string qwkMessage(const std::string& from, const std::string& date, const s
   return h + body;
 }
 
+const char* const kControl =
+    "My BBS\r\nTown\r\n555\r\nSysop\r\n1,MYBBS\r\n12-20-2026,11:30:00\r\nANN\r\n\r\n0\r\n2\r\n"
+    "1\r\n0\r\nMain\r\n7\r\nPolls\r\n";
+
 TEST(Qwk, MessagesWithTheirConferencesAndDamage) {
-  std::string control =
-      "My "
-      "BBS\r\nTown\r\n555\r\nSysop\r\n1,MYBBS\r\n12-20-2026,11:30:00\r\nANN\r\n\r\n0\r\n2\r\n1\r\n"
-      "0\r\nMain\r\n7\r\nPolls\r\n";
+  std::string control = kControl;
   std::map<unsigned, std::string> conferences = qwkConferences(control);
   ASSERT_EQ(2u, conferences.size());
   EXPECT_EQ("Polls", conferences[7]);
@@ -370,5 +379,108 @@ TEST(Qwk, MessagesWithTheirConferencesAndDamage) {
     EXPECT_EQ(c.skipped, seen.reading.skipped) << c.what;
   }
 }
+
+#ifdef POLLDECK_ZIP_TESTS
+
+// --- zip ---
+
+// A zip archive of the entries (name, bytes), each deflated.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::size_t size = 1u << 20;
+  for (const auto& entry : entries) size += entry.second.size();
+  std::string zip(size, '\0');
+  std::size_t used = 0;
+  archive* writer = archive_write_new();
+  archive_write_set_format_zip(writer);
+  archive_write_set_options(writer, "zip:compression=deflate");
+  archive_write_open_memory(writer, &zip[0], zip.size(), &used);
+  for (const auto& [name, bytes] : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_write_header(writer, entry);
+    archive_write_data(writer, bytes.data(), bytes.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer);
+  archive_write_free(writer);
+  zip.resize(used);
+  return zip;
+}
+
+Seen readZipOf(const std::string& zip) {
+  Seen seen;
+  readZipBase(*zipReader(), blocksOfBytes(zip), seen.sink(), seen.reading);
+  return seen;
+}
+
+TEST(ZipBase, QwkPacketsRepliesAndBundlesOfPackets) {
+  std::string first(128, ' ');
+  std::string dat = first + qwkMessage("ANN", "12-20-26", "11:30", 7, "... PD001:AB\xe3");
+  std::string qwk_ann = "[ANN|1797766200|Polls]... PD001:AB\n" + std::string(115, ' ');
+  std::string pkt = packetHeader(2) + packed("Bob", 1, 2, "20 Dec 26  11:30:00", "two\r") + le16(0);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"a QWK packet", {{"CONTROL.DAT", kControl}, {"MESSAGES.DAT", dat}, {"1.NDX", "x"}}, qwk_ann},
+      {"its messages before CONTROL.DAT",
+       {{"messages.dat", dat}, {"control.dat", kControl}},
+       "[ANN|1797766200|7]... PD001:AB\n" + std::string(115, ' ')},
+      {"a REP reply",
+       {{"MYBBS.MSG", dat}},
+       "[ANN|1797766200|7]... PD001:AB\n" + std::string(115, ' ')},
+      {"a bundle of packets",
+       {{"a/0001.pkt", pkt}, {"readme.txt", "hello"}, {"0002.PKT", pkt}},
+       "[Bob (1/2)|1797766200|]two\n[Bob (1/2)|1797766200|]two\n"},
+      {"nothing of ours", {{"notes.txt", "... PD001:AB\n"}}, ""},
+  };
+  for (const Case& c : cases) {
+    Seen seen = readZipOf(zipOf(c.entries));
+    EXPECT_EQ(c.log, seen.log) << c.what;
+    EXPECT_EQ("", seen.reading.trouble) << c.what;
+    EXPECT_EQ(0, seen.reading.skipped) << c.what;
+  }
+}
+
+TEST(ZipBase, BombsAndDamageStopTheReadingAndSaySo) {
+  std::string first(128, ' ');
+  std::string dat = first + qwkMessage("ANN", "12-20-26", "11:30", 7, "... PD001:AB\xe3");
+  // Deflated, 10 MB of blanks take some 10 KB: a thousand times less.
+  std::string blanks =
+      first + qwkMessage("BOB", "12-20-26", "11:31", 7, std::string(10u << 20, ' '));
+  std::string bomb = zipOf({{"MESSAGES.DAT", dat}, {"BOMB.MSG", blanks}, {"LATER.MSG", dat}});
+  Seen seen = readZipOf(bomb);
+  // The bomb's message is cut where the reading stopped.
+  EXPECT_EQ(2, seen.reading.messages);
+  EXPECT_EQ(1, seen.reading.skipped);
+  EXPECT_EQ(
+      "it unpacks to more than 200 times its size, as a zip bomb does, and was read no further",
+      seen.reading.trouble);
+
+  std::string zip = zipOf({{"MESSAGES.DAT", dat}, {"MORE.MSG", dat}});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    long long messages;
+  };
+  const Case cases[] = {
+      {"cut short in its second entry", zip.substr(0, zip.find("PK\3\4", 4) + 40), 1},
+      {"not a zip at all", "PK\3\4 and nothing after", 0},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    Seen cut = readZipOf(c.bytes);
+    EXPECT_EQ(c.messages, cut.reading.messages) << c.what;
+    EXPECT_EQ(0u, cut.reading.trouble.find("it is damaged ("))
+        << c.what << ": " << cut.reading.trouble;
+  }
+}
+
+#endif
 
 }  // namespace

@@ -30,7 +30,7 @@ struct BaseReading {
   long long messages = 0;
   long long skipped = 0;  // messages left out because the base is damaged there
   bool stopped = false;   // the sink asked for no more
-  std::string missing;    // a file of the base that is not there, which left messages out
+  std::string trouble;    // what else kept messages from being read: a file missing, damage
 };
 
 // A base's bytes one block after another, each valid until the next call;
