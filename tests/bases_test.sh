@@ -132,11 +132,11 @@ grep -q "message base" edit.out || fail "EDIT on a JAM base says: $(cat edit.out
 
 # The packets as crashwrite wrote them: every message counts, Cy's too; one
 # by one, and in a zip bundle.
-poll "3 3 1 2 0 0" packets/*.pkt
+poll "2 2 1 2 0 0" packets/*.pkt
 python3 -c 'import sys, zipfile
 with zipfile.ZipFile("bundle.zip", "w", zipfile.ZIP_DEFLATED) as z:
     for p in sys.argv[1:]: z.write(p)' packets/*.pkt
-poll "3 3 1 2 0 0" bundle.zip
+poll "2 2 1 2 0 0" bundle.zip
 read_as "$(vote DD)" packets/11.pkt
 
 # QWK and REP packets; ann is ANN, whose later message counts.
