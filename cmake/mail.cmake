@@ -32,12 +32,9 @@ set(POLLDECK_MAIL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/polldeck)
 file(RELATIVE_PATH polldeck_mail_from_program ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/polldeck)
 
-target_sources(polldeck_core PRIVATE src/mail/seam.cpp src/mail/load.cpp src/mail/trust.cpp
-  src/mail/spool.cpp src/mail/start.cpp)
+target_sources(polldeck_core PRIVATE src/mail/seam.cpp src/mail/load.cpp src/mail/spool.cpp
+  src/mail/start.cpp)
 target_compile_definitions(polldeck_core PUBLIC POLLDECK_MAIL)
-set_source_files_properties(src/mail/load.cpp PROPERTIES COMPILE_DEFINITIONS
-  "POLLDECK_MAIL_MODULE_FROM_PROGRAM=\"${polldeck_mail_from_program}\";POLLDECK_MAIL_MODULE_DIR=\"${CMAKE_INSTALL_FULL_LIBDIR}/polldeck\"")
-target_link_libraries(polldeck_core PUBLIC ${CMAKE_DL_LIBS})
 
 # The reading, also linked straight into the tests and the fuzz harness.
 add_library(polldeck_mail_reader STATIC

@@ -1,4 +1,4 @@
-#include "mail/trust.h"
+#include "module/trust.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-// Whether code found on disk may run inside the program: the rule for a mail
-// module that lies somewhere other than the folder the program was built to
-// load it from.
+// Whether code found on disk may run inside the program: the rule for a
+// module of its own that lies somewhere other than the folder the program was
+// built to load it from.
 #pragma once
 
 #include <sys/stat.h>
