@@ -16,6 +16,7 @@
 #include "report/report.h"
 #include "report/style.h"
 #include "terminal.h"
+#include "unpack/packing.h"
 
 namespace {
 
@@ -103,6 +104,16 @@ void refuseToEmptyAForeignFile(const std::string& output_path) {
   cleanExit(1);
 }
 
+// EDIT writes its change back into the file it read, which a compressed file
+// cannot take where it stands: it is refused before anything is asked.
+void refuseToEditCompressed(const std::string& path) {
+  int kind = packingOfFile(path);
+  if (kind == 0) return;
+  failWith(format("\"%s\" is compressed with %s; EDIT can't rewrite a compressed file in place. "
+                  "Unpack it first (%s -d), then edit it.",
+                  path.c_str(), packingName(kind), packingName(kind)));
+}
+
 void runMode(int argc, const char* const* argv) {
   PREFIX.clear();
   if (argc < 4) showTemplate("Not enough arguments.\nTemplate:");
@@ -118,6 +129,7 @@ void runMode(int argc, const char* const* argv) {
   }
   // READ takes "-" for standard input and output. Its errors then reach the
   // error console only, which already gets every one of them.
+  if (mode == kEdit) refuseToEditCompressed(argv[3]);
   bool piped_in = mode == kRead && isStandardStream(argv[3]);
   if (argc == 6) out_file_name = mode == kRead && isStandardStream(argv[4]) ? "" : argv[4];
   // READ's report, and the copy of an error before it, would replace the
