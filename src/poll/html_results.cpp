@@ -87,6 +87,10 @@ std::string htmlResults(const PollTally& tally) {
     html += "<p>Votes: in plain message files every distinct datastring counts once.</p>\n";
   if (tally.mail_votes)
     html += "<p>Votes: in mail one per sender, from their latest message.</p>\n";
+  if (tally.base_votes)
+    html +=
+        "<p>Votes: in message bases one per writer (name and address), from their latest "
+        "message.</p>\n";
   for (const auto& [number, t] : tally.questionnaires) html += section(t);
   return html + "</body>\n</html>\n";
 }

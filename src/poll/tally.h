@@ -29,6 +29,7 @@ struct PollTally {
   std::map<std::string, QuestionnaireTally> questionnaires;
   bool plain_votes = false;  // some votes came from plain message files
   bool mail_votes = false;   // some came from mail, one per sender
+  bool base_votes = false;   // some came from message bases, one per writer
 };
 
 // Loads the questionnaire a datastring names from folder (once per number) and

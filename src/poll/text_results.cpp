@@ -67,6 +67,8 @@ std::string howVotesCounted(const PollTally& tally) {
   if (tally.plain_votes)
     text += "Votes: in plain message files every distinct datastring counts once.\n";
   if (tally.mail_votes) text += "Votes: in mail one per sender, from their latest message.\n";
+  if (tally.base_votes)
+    text += "Votes: in message bases one per writer (name and address), from their latest message.\n";
   return text;
 }
 
