@@ -10,6 +10,7 @@
 #include "held_file.h"
 #include "interview/edit.h"
 #include "interview/make.h"
+#include "messages/bases.h"
 #include "poll/poll.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
@@ -114,6 +115,17 @@ void refuseToEditCompressed(const std::string& path) {
                   path.c_str(), packingName(kind), packingName(kind)));
 }
 
+// EDIT writes its change back into the file it read, which in a message base
+// is one of several files that hold many writers' messages and point into
+// each other: it is refused before anything is asked.
+void refuseToEditBase(const std::string& path) {
+  std::string kind = messageBaseKind(path);
+  if (kind.empty()) return;
+  failWith(format("\"%s\" is a %s; EDIT changes a datastring only in a message file of its own. "
+                  "Save the message as a file from your message reader, then edit that.",
+                  path.c_str(), kind.c_str()));
+}
+
 void runMode(int argc, const char* const* argv) {
   PREFIX.clear();
   if (argc < 4) showTemplate("Not enough arguments.\nTemplate:");
@@ -138,6 +150,7 @@ void runMode(int argc, const char* const* argv) {
   if (guarded) refuseOutputOverInput(argv[4], argv[3], "message file", "READ");
   // EDIT holds its file from reading it to replacing it.
   HeldFile held;
+  if (mode == kEdit) refuseToEditBase(argv[3]);
   if (mode == kEdit) holdToEdit(argv[3], held);
   if (piped_in) tellWhenTheKeyboardIsRead();
   std::string questionnaire_path =

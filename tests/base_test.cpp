@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base_builders.h"
 #include "messages/jam.h"
 #include "messages/packet.h"
 #include "messages/qwk.h"
@@ -15,9 +16,6 @@
 #include "messages/zip.h"
 
 #ifdef POLLDECK_ZIP_TESTS
-#include <archive.h>
-#include <archive_entry.h>
-
 #include "zip/archive.h"
 #endif
 
@@ -37,43 +35,6 @@ struct Seen {
       return true;
     };
     return s;
-  }
-};
-
-std::string le16(unsigned v) { return {static_cast<char>(v & 255), static_cast<char>(v >> 8)}; }
-std::string le32(std::uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); }
-std::string padded(const std::string& text, std::size_t size) {
-  std::string field = text.substr(0, size);
-  field.resize(size, '\0');
-  return field;
-}
-
-// --- JAM ---
-
-std::string subfield(unsigned id, const std::string& data) {
-  return le16(id) + le16(0) + le32(static_cast<std::uint32_t>(data.size())) + data;
-}
-
-std::string jamHeader(const std::string& subfields, std::uint32_t written, std::uint32_t attribute,
-                      std::uint32_t text_offset, std::uint32_t text_length) {
-  std::string h = std::string("JAM\0", 4) + le16(1) + le16(0);
-  h += le32(static_cast<std::uint32_t>(subfields.size()));
-  for (int i = 0; i < 6; ++i) h += le32(0);
-  h += le32(written) + le32(0) + le32(0) + le32(1) + le32(attribute) + le32(0);
-  h += le32(text_offset) + le32(text_length) + le32(0) + le32(0);
-  return h + subfields;
-}
-
-struct Jam {
-  std::string jhr = std::string("JAM\0", 4) + std::string(1020, '\0');
-  std::string jdt;
-  void add(const std::string& from, const std::string& address, std::uint32_t written,
-           const std::string& text, std::uint32_t attribute = 0) {
-    std::string fields = subfield(2, from) + subfield(3, "All") + subfield(6, "Poll");
-    if (!address.empty()) fields = subfield(0, address) + fields;
-    jhr += jamHeader(fields, written, attribute, static_cast<std::uint32_t>(jdt.size()),
-                     static_cast<std::uint32_t>(text.size()));
-    jdt += text;
   }
 };
 
@@ -125,7 +86,7 @@ TEST(JamBase, DamageLeavesOutOnlyWhatItTouches) {
   std::string longer = jamHeader(subfield(2, "Cy"), 3, 0, 0, 0xffffffffu);
   // The subfield claims more bytes than the header gives its subfields.
   std::string overrun = jamHeader(subfield(2, "Cy"), 3, 0, 0, 4);
-  overrun.replace(76 + 4, 4, le32(40));
+  overrun.replace(76 + 4, 4, bytes32(40));
   std::vector<Case> cases = {
       {"text past the file's end", base + ann + past + bob, true, "[Ann|1|]one\n[Bob|2|]two\n", 1},
       {"text longer than the file", base + ann + longer + bob, true, "[Ann|1|]one\n[Bob|2|]two\n",
@@ -205,13 +166,6 @@ TEST(BaseText, AddressOfTheSystemTheTextWasWrittenOn) {
 
 // --- stored messages ---
 
-std::string storedHeader(const std::string& from, const std::string& date, unsigned net,
-                         unsigned node) {
-  std::string h = padded(from, 36) + padded("All", 36) + padded("Poll", 72) + padded(date, 20);
-  h += le16(0) + le16(1) + le16(node) + le16(0) + le16(net) + le16(250);
-  return h + std::string(8, '\0') + le16(0) + le16(0) + le16(0);
-}
-
 TEST(StoredMessage, HeaderAndTextUpToNul) {
   ASSERT_EQ(190u, storedHeader("", "", 0, 0).size());
   struct Case {
@@ -242,36 +196,13 @@ TEST(StoredMessage, HeaderAndTextUpToNul) {
 
 // --- packets ---
 
-std::string packetHeader(int kind) {
-  std::string h;
-  if (kind == 22) {
-    h = le16(1) + le16(2) + le16(0) + le16(0) + std::string(8, '\0') + le16(2) + le16(2);
-  } else {
-    h = le16(1) + le16(2) + le16(2026) + le16(11) + le16(20) + le16(11) + le16(30) + le16(0) +
-        le16(0) + le16(2);
-  }
-  h += le16(250) + le16(250) + std::string(2, '\0') + std::string(8, '\0') + le16(2) + le16(2);
-  if (kind == 2) return h + std::string(20, '\0');
-  if (kind == 22) return h + padded("fidonet", 8) + padded("fidonet", 8) + std::string(4, '\0');
-  // 2+: the capability word and its byte-swapped copy say so.
-  return h + le16(0) + std::string("\0\1", 2) + std::string(2, '\0') + le16(1) + le16(2) + le16(2) +
-         le16(0) + le16(0) + std::string(4, '\0');
-}
-
-std::string packed(const std::string& from, unsigned net, unsigned node, const std::string& date,
-                   const std::string& text) {
-  std::string m = le16(2) + le16(node) + le16(1) + le16(net) + le16(250) + le16(0) + le16(0);
-  m += padded(date, 20) + "All" + '\0' + from + '\0' + "Poll" + '\0';
-  return m + text + '\0';
-}
-
 TEST(Packet, EveryHeaderTypeAndItsMessages) {
   for (int kind : {2, 20, 22}) {
     std::string header = packetHeader(kind);
     ASSERT_EQ(58u, header.size());
     std::string pkt = header +
                       packed("Ann", 250, 7, "20 Dec 26  11:30:00", "AREA:POLLS\r... PD001:AB\r") +
-                      packed("Bob", 250, 8, "Sun 20 Dec 26 11:31", "\x01PID: x\rhi\r") + le16(0);
+                      packed("Bob", 250, 8, "Sun 20 Dec 26 11:31", "\x01PID: x\rhi\r") + bytes16(0);
     EXPECT_TRUE(isPacket(pkt)) << kind;
     Seen seen;
     readPacket(blocksOfBytes(pkt), seen.sink(), seen.reading);
@@ -310,7 +241,7 @@ TEST(Packet, DamagedPacketsGiveWhatComesBeforeTheDamage) {
 }
 
 TEST(Packet, OtherFilesAreNoPackets) {
-  std::string pkt = packetHeader(2) + le16(0);
+  std::string pkt = packetHeader(2) + bytes16(0);
   EXPECT_TRUE(isPacket(pkt));
   std::string month = pkt;
   month[6] = 12;  // months are counted from 0
@@ -326,21 +257,6 @@ TEST(Packet, OtherFilesAreNoPackets) {
 }
 
 // --- QWK ---
-
-std::string qwkMessage(const std::string& from, const std::string& date, const std::string& time,
-                       unsigned conference, const std::string& text, char flag = '\xe1') {
-  std::string body = text;
-  body.resize((body.size() + 127) / 128 * 128, ' ');
-  std::string h = " " + padded("1", 7) + date + time + padded("ALL", 25);
-  auto blank = [](std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-  };
-  h = " " + blank("1", 7) + date + time + blank("ALL", 25) + blank(from, 25) + blank("Poll", 25) +
-      blank("", 12) + blank("", 8) + blank(std::to_string(body.size() / 128 + 1), 6) + flag +
-      le16(conference) + le16(1) + ' ';
-  return h + body;
-}
 
 const char* const kControl =
     "My BBS\r\nTown\r\n555\r\nSysop\r\n1,MYBBS\r\n12-20-2026,11:30:00\r\nANN\r\n\r\n0\r\n2\r\n"
@@ -384,32 +300,6 @@ TEST(Qwk, MessagesWithTheirConferencesAndDamage) {
 
 // --- zip ---
 
-// A zip archive of the entries (name, bytes), each deflated.
-std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::size_t size = 1u << 20;
-  for (const auto& entry : entries) size += entry.second.size();
-  std::string zip(size, '\0');
-  std::size_t used = 0;
-  archive* writer = archive_write_new();
-  archive_write_set_format_zip(writer);
-  archive_write_set_options(writer, "zip:compression=deflate");
-  archive_write_open_memory(writer, &zip[0], zip.size(), &used);
-  for (const auto& [name, bytes] : entries) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_write_header(writer, entry);
-    archive_write_data(writer, bytes.data(), bytes.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(writer);
-  archive_write_free(writer);
-  zip.resize(used);
-  return zip;
-}
-
 Seen readZipOf(const std::string& zip) {
   Seen seen;
   readZipBase(*zipReader(), blocksOfBytes(zip), seen.sink(), seen.reading);
@@ -420,7 +310,8 @@ TEST(ZipBase, QwkPacketsRepliesAndBundlesOfPackets) {
   std::string first(128, ' ');
   std::string dat = first + qwkMessage("ANN", "12-20-26", "11:30", 7, "... PD001:AB\xe3");
   std::string qwk_ann = "[ANN|1797766200|Polls]... PD001:AB\n" + std::string(115, ' ');
-  std::string pkt = packetHeader(2) + packed("Bob", 1, 2, "20 Dec 26  11:30:00", "two\r") + le16(0);
+  std::string pkt =
+      packetHeader(2) + packed("Bob", 1, 2, "20 Dec 26  11:30:00", "two\r") + bytes16(0);
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> entries;

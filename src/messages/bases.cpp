@@ -1,0 +1,31 @@
+#include "messages/bases.h"
+
+#include "format.h"
+#include "messages/base_files.h"
+#include "messages/folder.h"
+#include "messages/jam.h"
+#include "messages/packet.h"
+#include "messages/stored.h"
+#include "messages/zip.h"
+
+std::string messageBaseKind(const std::string& path) {
+  std::string header, text;
+  if (jamBaseOf(path, header, text)) return "JAM message base";
+  if (isFolderPath(path)) return storedMessagesIn(path).empty() ? "" : "folder of stored messages";
+  NextBlock next;
+  if (!fileBlocksOf(path, next)) return {};
+  std::string_view first = next();
+  if (isPacket(first)) return "FidoNet packet";
+  if (isZip(first)) return "zip archive";
+  return {};
+}
+
+std::string baseDamage(const std::string& path, const BaseReading& reading) {
+  if (reading.skipped == 0 && reading.trouble.empty()) return {};
+  std::string line = path + ": ";
+  if (!reading.trouble.empty()) line += reading.trouble + (reading.skipped ? "; " : "");
+  if (reading.skipped)
+    line += format("%lld damaged message%s skipped", reading.skipped,
+                   reading.skipped == 1 ? "" : "s");
+  return line;
+}
