@@ -11,12 +11,13 @@
 std::string messageBaseKind(const std::string& path) {
   std::string header, text;
   if (jamBaseOf(path, header, text)) return "JAM message base";
-  if (isFolderPath(path)) return storedMessagesIn(path).empty() ? "" : "folder of stored messages";
+  if (isFolderPath(path)) return isStoredFolder(path) ? "folder of stored messages" : "";
   NextBlock next;
   if (!fileBlocksOf(path, next)) return {};
   std::string_view first = next();
   if (isPacket(first)) return "FidoNet packet";
   if (isZip(first)) return "zip archive";
+  if (isStoredMessageName(path) && looksLikeStoredMessage(first)) return "stored message";
   return {};
 }
 
@@ -25,7 +26,7 @@ std::string baseDamage(const std::string& path, const BaseReading& reading) {
   std::string line = path + ": ";
   if (!reading.trouble.empty()) line += reading.trouble + (reading.skipped ? "; " : "");
   if (reading.skipped)
-    line += format("%lld damaged message%s skipped", reading.skipped,
-                   reading.skipped == 1 ? "" : "s");
+    line +=
+        format("%lld damaged message%s skipped", reading.skipped, reading.skipped == 1 ? "" : "s");
   return line;
 }

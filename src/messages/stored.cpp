@@ -42,6 +42,25 @@ std::string nameOfFolder(const std::string& folder) {
 
 }  // namespace
 
+bool isStoredMessageName(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  unsigned long long number;
+  return numberOfName(slash == std::string::npos ? path : path.substr(slash + 1), number);
+}
+
+bool looksLikeStoredMessage(std::string_view first) {
+  std::int64_t seconds;
+  return first.size() >= kHeader && first.substr(kFromName, kNameSize).find('\0') != first.npos &&
+         fidoDate(fieldText(first.data() + kDateField, kDateSize), seconds);
+}
+
+bool isStoredFolder(const std::string& folder) {
+  std::vector<std::string> messages = storedMessagesIn(folder);
+  NextBlock next;
+  return !messages.empty() && fileBlocksOf(messages.front(), next) &&
+         looksLikeStoredMessage(next());
+}
+
 std::vector<std::string> storedMessagesIn(const std::string& folder) {
   std::vector<std::pair<unsigned long long, std::string>> found;
   if (DIR* dir = ::opendir(folder.c_str())) {

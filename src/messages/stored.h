@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "messages/base.h"
@@ -10,6 +11,16 @@
 // The N.msg files of folder (their letters in either case), in the order of
 // their numbers; empty when it holds none.
 std::vector<std::string> storedMessagesIn(const std::string& folder);
+
+// True when path's name is N.msg, its letters in either case.
+bool isStoredMessageName(const std::string& path);
+
+// True when first, a file's first bytes, begins as a stored message's header
+// does: a from-name that ends within its field and a date of either layout.
+bool looksLikeStoredMessage(std::string_view first);
+
+// True when folder holds stored messages: its first N.msg looks like one.
+bool isStoredFolder(const std::string& folder);
 
 // Hands sink the stored message whose bytes next gives, its area named area.
 // A file shorter than the header is left out as damaged.
