@@ -10,6 +10,7 @@ else()
 endif()
 option(POLLDECK_ZIP "Read zip archives of message bases through libarchive" ${polldeck_zip_default})
 if(NOT POLLDECK_ZIP)
+  target_sources(polldeck_core PRIVATE src/zip/none.cpp)
   return()
 endif()
 
@@ -22,6 +23,8 @@ if(NOT LIBARCHIVE_FOUND)
     "(Debian: apt-get install libarchive-dev pkg-config). "
     "Configure with -DPOLLDECK_ZIP=OFF to build Polldeck without reading them.")
 endif()
+
+target_sources(polldeck_core PRIVATE src/zip/load.cpp)
 
 # The reading, also linked straight into the tests.
 add_library(polldeck_zip_reader STATIC src/zip/archive.cpp)
@@ -40,5 +43,4 @@ if(POLLDECK_STATIC_RUNTIME AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT
     -Wl,--exclude-libs,ALL)
 endif()
 add_dependencies(polldeck polldeck-zip)
-include(GNUInstallDirs)
-install(TARGETS polldeck-zip LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/polldeck)
+install(TARGETS polldeck-zip LIBRARY DESTINATION ${POLLDECK_MODULE_DIR})

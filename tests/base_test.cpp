@@ -17,6 +17,7 @@
 
 #ifdef POLLDECK_ZIP_TESTS
 #include "zip/archive.h"
+#include "zip/load.h"
 #endif
 
 namespace {
@@ -336,6 +337,17 @@ TEST(ZipBase, QwkPacketsRepliesAndBundlesOfPackets) {
     EXPECT_EQ("", seen.reading.trouble) << c.what;
     EXPECT_EQ(0, seen.reading.skipped) << c.what;
   }
+}
+
+TEST(ZipBase, TheModuleReadsAsTheReadingLinkedIn) {
+  std::string failure;
+  const PolldeckZip* module = zipModule("x.qwk", failure);
+  ASSERT_NE(nullptr, module) << failure;
+  EXPECT_NE(zipReader(), module);  // the module's own copy, not the tests'
+  std::string dat = std::string(128, ' ') + qwkMessage("ANN", "12-20-26", "11:30", 7, "hi\xe3");
+  Seen seen;
+  readZipBase(*module, blocksOfBytes(zipOf({{"MESSAGES.DAT", dat}})), seen.sink(), seen.reading);
+  EXPECT_EQ("[ANN|1797766200|7]hi\n" + std::string(125, ' '), seen.log);
 }
 
 TEST(ZipBase, BombsAndDamageStopTheReadingAndSaySo) {
