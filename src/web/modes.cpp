@@ -64,13 +64,19 @@ int choiceFor(const Choices& choices, int q) {
 
 }  // namespace
 
+Read readProfile(const Shelf& shelf, std::string_view message, ReportStyle style) {
+  Read read;
+  if (!locate(shelf, message, true, read.datastring, read.entry, read.result)) {
+    read.entry = nullptr;
+    return read;
+  }
+  read.profile = decodeProfile(read.entry->cfg, read.datastring.answers);
+  read.result = {kindOf(read.profile.verdict), personReport(read.profile, style)};
+  return read;
+}
+
 ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle style) {
-  Datastring datastring;
-  const ShelfEntry* entry = nullptr;
-  ModeResult result;
-  if (!locate(shelf, message, true, datastring, entry, result)) return result;
-  Profile profile = decodeProfile(entry->cfg, datastring.answers);
-  return {kindOf(profile.verdict), personReport(profile, style)};
+  return readProfile(shelf, message, style).result;
 }
 
 Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choices) {

@@ -11,6 +11,7 @@
 
 #include "datastring/datastring.h"
 #include "poll/count.h"
+#include "report/profile.h"
 #include "report/style.h"
 #include "web/shelf.h"
 
@@ -27,6 +28,16 @@ struct ModeResult {
 
 // READ: the report READ writes for the message (its bytes as stored) in style.
 ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle style);
+
+// READ with what its report is made of: the datastring, its questionnaire and
+// the decoded profile, set when result is a profile, short or tampered.
+struct Read {
+  ModeResult result;
+  Datastring datastring;
+  const ShelfEntry* entry = nullptr;
+  Profile profile;
+};
+Read readProfile(const Shelf& shelf, std::string_view message, ReportStyle style);
 
 // One choice per question, counted from 0; negative for none.
 using Choices = std::vector<int>;

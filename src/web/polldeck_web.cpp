@@ -8,6 +8,7 @@
 #include "report/style.h"
 #include "web/choices.h"
 #include "web/json.h"
+#include "web/marks.h"
 #include "web/modes.h"
 #include "web/shelf.h"
 
@@ -65,6 +66,26 @@ std::string entryJson(const std::string& number, const ShelfEntry& entry) {
   return json.raw("questions", entry.sound ? questionsOf(entry.cfg) : "[]").done();
 }
 
+std::string profileJson(const Read& read) {
+  if (!read.entry) return "null";
+  std::vector<std::string> answers;
+  for (const ProfileAnswer& a : read.profile.answers) {
+    answers.push_back(JsonObject()
+                          .number("question", a.question)
+                          .number("answer", a.answer)
+                          .text("questionText", a.question_text)
+                          .text("answerText", a.answer_text)
+                          .done());
+  }
+  const Datastring& datastring = read.datastring;
+  JsonObject json;
+  json.text("datastring", datastring.prefix + datastring.answers).text("number", datastring.number);
+  json.text("name", read.entry->name).raw("answers", jsonArray(answers));
+  json.flag("registered", read.profile.registered).text("registration", read.profile.registration);
+  json.flag("short", read.profile.verdict == Profile::Verdict::kShort);
+  return json.flag("tampered", read.profile.verdict == Profile::Verdict::kTampered).done();
+}
+
 }  // namespace
 
 extern "C" {
@@ -95,6 +116,27 @@ const char* pd_read(const char* message, size_t size, const char* style) {
   ModeResult result =
       readMessage(state().shelf, bytesOf(message, size), reportStyleFor(text(style)));
   return answer(resultFields(result).done());
+}
+
+const char* pd_read_profile(const char* message, size_t size, const char* style) {
+  Read read = readProfile(state().shelf, bytesOf(message, size), reportStyleFor(text(style)));
+  return answer(resultFields(read.result).raw("profile", profileJson(read)).done());
+}
+
+const char* pd_marks(const char* text, size_t size) {
+  std::vector<std::string> marks;
+  for (const Mark& mark : findMarks(bytesOf(text, size))) {
+    const Datastring& datastring = mark.datastring;
+    marks.push_back(JsonObject()
+                        .number("line", static_cast<long long>(mark.line))
+                        .number("column", static_cast<long long>(mark.column))
+                        .number("length", static_cast<long long>(mark.length))
+                        .text("datastring", datastring.prefix + datastring.answers)
+                        .text("number", datastring.number)
+                        .flag("quoted", mark.quoted)
+                        .done());
+  }
+  return answer(JsonObject().raw("marks", jsonArray(marks)).done());
 }
 
 const char* pd_make(const char* number, const char* choices) {

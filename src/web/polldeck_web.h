@@ -33,6 +33,20 @@ void pd_reset_cfgs(void);
    or malformed; file: whether READ writes text as its report file. */
 const char* pd_read(const char* message, size_t size, const char* style);
 
+/* pd_read with the profile as data: {"kind", "text", "file", "profile"};
+   profile is null unless READ reports one, else {"datastring", "number",
+   "name", "answers": [{"question", "answer", "questionText", "answerText"}],
+   "registered", "registration", "short", "tampered"}, numbers counted from 0,
+   the answers up to a tampered one. */
+const char* pd_read_profile(const char* message, size_t size, const char* style);
+
+/* The datastring of each line of a text that holds one (lines ended by LF,
+   each searched as READ searches a message of one line), where a browser
+   finds it: {"marks": [{"line", "column", "length", "datastring", "number",
+   "quoted"}]}; line from 0, column and length in UTF-16 code units; quoted
+   when the line starts with '>' after blanks. */
+const char* pd_marks(const char* text, size_t size);
+
 /* MAKE with questionnaire number: {"kind": "made", "text", "file",
    "datastring", "complete"}, or missing or malformed. */
 const char* pd_make(const char* number, const char* choices);
