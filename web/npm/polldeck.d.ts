@@ -1,0 +1,157 @@
+// Polldeck's core in WebAssembly. Messages and questionnaire files are bytes
+// as stored (CR LF or LF, a Ctrl-Z ends them), or texts taken as UTF-8. Every
+// report text has "\n" line ends; file holds the same as the program writes
+// it, CR LF and all.
+
+/** A message, a questionnaire file or a page's text. */
+export type Bytes = string | Uint8Array | ArrayBuffer;
+
+/** One answer number per question, counted from 0; -1, null or undefined: none. */
+export type Choices = ReadonlyArray<number | null | undefined>;
+
+/** ANSI, MAIL or any other word (plain), as READ's last argument. */
+export type ReadStyle = 'ANSI' | 'MAIL' | 'NOANSI' | (string & {});
+/** READ's styles, HTML or CSV. */
+export type PollStyle = ReadStyle | 'HTML' | 'CSV';
+
+export interface Question {
+  text: string;
+  answers: string[];
+}
+
+export interface Questionnaire {
+  /** The file name, PD<number>.cfg. */
+  name: string;
+  /** Three digits, as a datastring names it. */
+  number: string;
+  builtin: boolean;
+  /** Its header is well formed; otherwise message says why and questions is empty. */
+  sound: boolean;
+  message: string;
+  questions: Question[];
+}
+
+export interface Added {
+  added: boolean;
+  number: string;
+  name: string;
+  /** Empty when the file was added sound. */
+  message: string;
+}
+
+export interface ProfileAnswer {
+  /** Counted from 0. */
+  question: number;
+  /** Counted from 0. */
+  answer: number;
+  questionText: string;
+  answerText: string;
+}
+
+/** The writer's profile as READ decodes it. */
+export interface Profile {
+  /** The prefix and answer string as found. */
+  datastring: string;
+  number: string;
+  /** The questionnaire's file name. */
+  name: string;
+  /** The questions answered, in order; up to the tampered one when tampered. */
+  answers: ProfileAnswer[];
+  registered: boolean;
+  /** The registration tail, at most nine characters. */
+  registration: string;
+  /** Fewer answer characters than questions. */
+  short: boolean;
+  /** A character names no answer of its question. */
+  tampered: boolean;
+}
+
+export type Failure = 'notfound' | 'missing' | 'malformed';
+
+interface Result<Kind extends string> {
+  kind: Kind;
+  /** What the program writes (or says, when file is null). */
+  text: string;
+  /** The file the program writes, byte for byte; null when it writes none. */
+  file: Uint8Array | null;
+}
+
+export interface ReadResult extends Result<'profile' | 'short' | 'tampered' | Failure> {
+  /** Set for profile, short and tampered. */
+  profile: Profile | null;
+}
+
+export interface MadeResult extends Result<'made' | 'missing' | 'malformed'> {
+  datastring: string;
+  /** Every question has an answer. */
+  complete: boolean;
+}
+
+export type FoundResult =
+  | {
+      kind: 'found';
+      /** The datastring found. */
+      text: string;
+      file: false;
+      datastring: string;
+      number: string;
+      name: string;
+      /** The answers it holds; -1 where a character names none. */
+      choices: number[];
+    }
+  | { kind: Failure; text: string; file: false };
+
+export interface EditedResult extends Result<'edited' | Failure> {
+  datastring: string;
+}
+
+export type PollResult = Result<'results' | 'notfound' | 'malformed'>;
+
+/** A line's datastring in a text, where a browser finds it. */
+export interface Mark {
+  /** Counted from 0, lines ended by LF. */
+  line: number;
+  /** Where the marker starts, in UTF-16 code units (as String.prototype.slice counts). */
+  column: number;
+  /** Of the prefix and answer string, in UTF-16 code units. */
+  length: number;
+  datastring: string;
+  number: string;
+  /** The line starts with '>' after blanks: it quotes another message. */
+  quoted: boolean;
+}
+
+/** One core with questionnaires of its own: the built-in ones and those added. */
+export interface Polldeck {
+  questionnaires(): Questionnaire[];
+  /** Adds a questionnaire file in place of one of the same number. */
+  addQuestionnaire(name: string, bytes: Bytes): Added;
+  /** The built-in questionnaires only, again. */
+  resetQuestionnaires(): void;
+  /** READ: the last datastring of the message, decoded. */
+  read(message: Bytes, style?: ReadStyle): ReadResult;
+  /** MAKE with the answers chosen; incomplete at the first question without one. */
+  make(number: string, choices: Choices): MadeResult;
+  /** EDIT's start: the datastring and the answers it holds. */
+  find(message: Bytes): FoundResult;
+  /** EDIT with the choices given put in. */
+  edit(message: Bytes, choices: Choices): EditedResult;
+  /** POLL over the messages. */
+  poll(messages: Iterable<Bytes>, style?: PollStyle): PollResult;
+  /** Each line's datastring, as a reader's page marks them. */
+  marks(text: Bytes): Mark[];
+}
+
+/** A new core; each has its own questionnaires. */
+export function load(): Promise<Polldeck>;
+
+/** The same as Polldeck's, on one core shared by every caller of these. */
+export function questionnaires(): Promise<Questionnaire[]>;
+export function addQuestionnaire(name: string, bytes: Bytes): Promise<Added>;
+export function resetQuestionnaires(): Promise<void>;
+export function read(message: Bytes, style?: ReadStyle): Promise<ReadResult>;
+export function make(number: string, choices: Choices): Promise<MadeResult>;
+export function find(message: Bytes): Promise<FoundResult>;
+export function edit(message: Bytes, choices: Choices): Promise<EditedResult>;
+export function poll(messages: Iterable<Bytes>, style?: PollStyle): Promise<PollResult>;
+export function marks(text: Bytes): Promise<Mark[]>;

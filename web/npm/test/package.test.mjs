@@ -1,0 +1,187 @@
+// The packed npm package, installed from its tarball into a project of its
+// own, against the native program: for the same input, the same files.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { describe, it } from 'node:test';
+
+import * as polldeck from 'polldeck';
+
+const repo = process.env.POLLDECK_REPO;
+const program = process.env.POLLDECK_NATIVE;
+const example = (name) => fs.readFileSync(path.join(repo, 'examples', name));
+const ageSmoke = '/002/002/0006@\r\nWhat is your age?\r\nUnder 20\r\n20 or over\r\n@\r\n' +
+                 'Do you smoke?\r\nYes\r\nNo\r\n@\r\n';
+
+// A folder with the shipped questionnaires in questionnaires/, as the core
+// names its own, and the files given.
+function folder(files = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'polldeck-npm-'));
+  fs.cpSync(path.join(repo, 'questionnaires'), path.join(dir, 'questionnaires'), { recursive: true });
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
+  return dir;
+}
+
+function native(dir, args, { input = '', output, keep = false } = {}) {
+  if (output && !keep) fs.rmSync(path.join(dir, output), { force: true });
+  const run = spawnSync(program, args, { cwd: dir, input });
+  const file = output && fs.existsSync(path.join(dir, output))
+    ? new Uint8Array(fs.readFileSync(path.join(dir, output))) : null;
+  return { status: run.status, err: run.stderr.toString(), file };
+}
+
+// The shipped examples but mail.eml: the core reads a message's bytes as they
+// stand, where the program reads a mail as its mail reader shows it.
+const messages = {
+  'message.txt': example('message.txt'),
+  'old-message.txt': example('old-message.txt'),
+  'echo-area.txt': example('echo-area.txt'),
+  'short.txt': '... PD001:CADA\n',
+  'tampered.txt': '... PD001:CADADBDAACKCBBBZ\n',
+  'registered.txt': 'Hi\r\n... PD002:B0AB12\r\n',
+  'quoted.txt': '> ... PD001:CADADBDAACKCBBBB\r\nMine:\r\n... PD002:AB\r\n',
+  'both-formats.txt': '... PD001:AAAA\r\n... Polldeck1.00:ABCABAA\r\n',
+  'ctrl-z.txt': '... Polldeck1.00:ABCABAA\x1a... PD001:AAAA',
+  'none.txt': 'Nothing here.\n',
+  'missing.txt': '... PD007:AB\n',
+};
+
+describe('read', () => {
+  it('gives READ\'s report file and its profile for every message, in every style', async () => {
+    const dir = folder({ 'questionnaires/PD002.cfg': ageSmoke, ...messages });
+    const core = await polldeck.load();
+    assert.equal(core.addQuestionnaire('PD002.cfg', ageSmoke).added, true);
+    for (const name of Object.keys(messages)) {
+      for (const style of ['ANSI', 'MAIL', 'NOANSI']) {
+        const what = `${name} ${style}`;
+        const expected = native(dir, ['READ', 'questionnaires/', name, 'report.txt', style],
+                                { output: 'report.txt' });
+        const result = core.read(fs.readFileSync(path.join(dir, name)), style);
+        assert.deepEqual(result.file, expected.file, what);
+        assert.equal(result.text, new TextDecoder().decode(expected.file).replace(/\r\n/g, '\n'),
+                     what);
+        assert.equal(result.profile !== null, ['profile', 'short', 'tampered'].includes(result.kind),
+                     what);
+      }
+    }
+  });
+
+  it('gives the profile as data: answers, registration, short and tampered', async () => {
+    const core = await polldeck.load();
+    core.addQuestionnaire('PD002.cfg', ageSmoke);
+    const registered = core.read(messages['registered.txt']);
+    assert.equal(registered.kind, 'profile');
+    assert.deepEqual(registered.profile, {
+      datastring: '... PD002:B0AB12', number: '002', name: 'PD002.cfg',
+      answers: [{ question: 0, answer: 1, questionText: 'What is your age?', answerText: '20 or over' }],
+      registered: true, registration: 'AB12', short: false, tampered: false,
+    });
+    const full = core.read(example('message.txt')).profile;
+    assert.equal(full.answers.length, core.questionnaires().find((q) => q.number === '001').questions.length);
+    const short = core.read(messages['short.txt']);
+    assert.deepEqual([short.kind, short.profile.short, short.profile.tampered], ['short', true, false]);
+    const tampered = core.read(messages['tampered.txt']);
+    assert.deepEqual([tampered.kind, tampered.profile.short, tampered.profile.tampered],
+                     ['tampered', false, true]);
+    // The answers it holds up to the one that names none.
+    assert.equal(tampered.profile.answers.length, 15);
+    for (const name of ['none.txt', 'missing.txt']) {
+      const result = core.read(messages[name]);
+      assert.equal(result.profile, null, name);
+    }
+  });
+});
+
+describe('make and edit', () => {
+  it('gives MAKE\'s file for the answers chosen', async () => {
+    const dir = folder();
+    const answers = [1, 0, 2, 3, 1, 0, 1, 2, 2, 1, 11, 1, 0, 2, 0, 4];
+    const expected = native(dir, ['MAKE', 'questionnaires/PD001.cfg', 'made.txt'],
+                            { input: answers.map((n) => `${n}\n`).join(''), output: 'made.txt' });
+    const made = await polldeck.make('001', answers);
+    assert.deepEqual([made.kind, made.complete, made.datastring],
+                     ['made', true, '... PD001:BACDBABCCBLBACAE']);
+    assert.deepEqual(made.file, expected.file);
+    const partial = await polldeck.make('001', [1, 0, null, 3]);
+    assert.deepEqual([partial.complete, partial.datastring], [false, '... PD001:BA']);
+    assert.equal((await polldeck.make('042', [])).kind, 'missing');
+  });
+
+  it('gives EDIT\'s file for a file MAKE wrote, the registration tail kept', async () => {
+    // A file as MAKE and EDIT write it, with a tail put in by hand.
+    const made = await polldeck.make('001', [2, 0, 3, 0, 3, 1, 3, 0, 0, 2, 10, 2, 1, 1, 1, 1]);
+    const message = new TextDecoder().decode(made.file)
+      .replace('... PD001:CADADBDAACKCBBBB', '... PD001:CADADBDAACKCBBB0REG-42');
+    const dir = folder({ 'edit.txt': message });
+    const found = await polldeck.find(message);
+    assert.equal(found.kind, 'found');
+    assert.deepEqual(found.choices, [2, 0, 3, 0, 3, 1, 3, 0, 0, 2, 10, 2, 1, 1, 1, -1]);
+    const choices = found.choices.slice();
+    choices[6] = 2;
+    const expected = native(dir, ['EDIT', 'questionnaires/', 'edit.txt'],
+                            { input: '7\n2\nn\n', output: 'edit.txt', keep: true });
+    const edited = await polldeck.edit(message, choices);
+    assert.equal(edited.datastring, '... PD001:CADADBCAACKCBBB0REG-42');
+    assert.deepEqual(edited.file, expected.file);
+    fs.writeFileSync(path.join(dir, 'none.txt'), 'Nothing here\n');
+    const none = native(dir, ['EDIT', 'questionnaires/', 'none.txt']);
+    const result = await polldeck.edit('Nothing here\n', []);
+    assert.deepEqual([result.kind, result.text, result.file], ['notfound', none.err, null]);
+  });
+});
+
+describe('poll', () => {
+  it('gives POLL\'s results file in every style', async () => {
+    const files = {
+      'echo-area.txt': example('echo-area.txt'),
+      'more.txt': '... PD001:CADADBDAACKCBBBA\r\n... PD001:CA\r\n... PD001:ZZZZZZZZZZZZZZZZ\r\n' +
+                  '... PD042:AB\r\n... PD100:ABCABAA\r\n',
+    };
+    const dir = folder(files);
+    for (const style of ['HTML', 'NOANSI', 'MAIL', 'ANSI', 'CSV']) {
+      const expected = native(dir, ['POLL', 'questionnaires/', 'results.txt', style,
+                                    ...Object.keys(files)], { output: 'results.txt' });
+      const results = await polldeck.poll(Object.values(files), style);
+      assert.equal(results.kind, 'results');
+      assert.deepEqual(results.file, expected.file, style);
+    }
+    assert.equal((await polldeck.poll(['nothing'])).kind, 'notfound');
+  });
+});
+
+describe('questionnaires', () => {
+  it('keeps each core\'s questionnaires its own', async () => {
+    const [one, two] = [await polldeck.load(), await polldeck.load()];
+    assert.deepEqual(one.addQuestionnaire('pd002.cfg', new TextEncoder().encode(ageSmoke)),
+                     { added: true, number: '002', name: 'PD002.cfg', message: '' });
+    assert.deepEqual(one.questionnaires().map((q) => q.name), ['PD001.cfg', 'PD002.cfg', 'PD100.cfg']);
+    assert.deepEqual(two.questionnaires().map((q) => q.name), ['PD001.cfg', 'PD100.cfg']);
+    assert.equal(two.read('... PD002:AB').kind, 'missing');
+    assert.deepEqual(one.questionnaires()[1].questions[1], { text: 'Do you smoke?', answers: ['Yes', 'No'] });
+    assert.equal(one.addQuestionnaire('notes.txt', '').added, false);
+    assert.equal(one.addQuestionnaire('PD003.cfg', '/003-002/0006@\nbroken\n').message,
+                 'Wrong CFG file!');
+    one.resetQuestionnaires();
+    assert.deepEqual(one.questionnaires().map((q) => q.name), ['PD001.cfg', 'PD100.cfg']);
+  });
+
+  it('refuses what is neither text nor bytes', async () => {
+    const core = await polldeck.load();
+    assert.throws(() => core.read(42), TypeError);
+    assert.throws(() => core.make('001', 'CADA'), TypeError);
+  });
+});
+
+describe('marks', () => {
+  it('finds each line\'s datastring where a browser counts it', async () => {
+    const text = 'Tom wrote:\n> ... PD001:CADA\n\u00e9\u{1F600} mine: ... PD100:ABCABAA -- sig\n';
+    assert.deepEqual(await polldeck.marks(text), [
+      { line: 1, column: 2, length: 14, datastring: '... PD001:CADA', number: '001', quoted: true },
+      { line: 2, column: 10, length: 17, datastring: '... PD100:ABCABAA', number: '100', quoted: false },
+    ]);
+    const [, second] = await polldeck.marks(text);
+    assert.equal(text.split('\n')[2].substr(second.column, second.length), '... PD100:ABCABAA');
+  });
+});

@@ -1,0 +1,36 @@
+// What the declarations allow and what they refuse; checked by tsc, not run.
+import { load, read, type Mark, type Polldeck, type Profile } from 'polldeck';
+
+async function uses(): Promise<void> {
+  const core: Polldeck = await load();
+  const result = core.read(new Uint8Array([46]), 'MAIL');
+  if (result.profile) {
+    const profile: Profile = result.profile;
+    const first: string = profile.answers[0].answerText;
+    const flags: boolean[] = [profile.short, profile.tampered, profile.registered];
+    void first, flags;
+  }
+  const file: Uint8Array | null = (await read('... PD001:CA')).file;
+  const made = core.make('001', [0, -1, null, undefined]);
+  const datastring: string = made.datastring;
+  const found = core.find('... PD001:CA');
+  if (found.kind === 'found') {
+    const choices: number[] = found.choices;
+    void choices;
+  }
+  const marks: Mark[] = core.marks('text');
+  const quoted: boolean = marks[0].quoted;
+  core.poll([new ArrayBuffer(1), 'text'], 'CSV');
+  void file, datastring, quoted;
+
+  // @ts-expect-error: a message is text or bytes
+  core.read(42);
+  // @ts-expect-error: choices are numbers
+  core.make('001', ['A']);
+  // @ts-expect-error: the shared functions return promises
+  const sync: string = read('x').kind;
+  // @ts-expect-error: found's choices exist only when found
+  void found.choices;
+  void sync;
+}
+void uses;
