@@ -1,48 +1,13 @@
 // The page: it passes texts to Polldeck's core (the program's own code,
-// compiled to WebAssembly) and draws what comes back. Everything that decides
-// what a datastring, a questionnaire or a report is happens in the core; every
-// text it returns is put on the page with textContent, never as markup.
-'use strict';
+// compiled to WebAssembly, reached through the npm package's module) and draws
+// what comes back. Everything that decides what a datastring, a questionnaire
+// or a report is happens in the core; every text it returns is put on the page
+// with textContent, never as markup.
+import { load } from './polldeck.js';
 
 (function () {
   const $ = (id) => document.getElementById(id);
   const encoder = new TextEncoder();
-  const decoder = new TextDecoder('utf-8');
-
-  // The core's C interface (src/web/polldeck_web.h): bytes in, JSON out.
-  function coreOf(m) {
-    function withBytes(bytes, use) {
-      const at = m._malloc(bytes.length + 1);
-      m.HEAPU8.set(bytes, at);
-      m.HEAPU8[at + bytes.length] = 0;
-      try {
-        return use(at, bytes.length);
-      } finally {
-        m._free(at);
-      }
-    }
-    const withText = (text, use) => withBytes(encoder.encode(text), (at) => use(at));
-    const json = (at) => JSON.parse(m.UTF8ToString(at));
-    return {
-      questionnaires: () => json(m._pd_questionnaires()),
-      addCfg: (name, bytes) =>
-        withText(name, (n) => withBytes(bytes, (b, size) => json(m._pd_add_cfg(n, b, size)))),
-      resetCfgs: () => m._pd_reset_cfgs(),
-      read: (message, style) =>
-        withBytes(message, (b, size) => withText(style, (s) => json(m._pd_read(b, size, s)))),
-      make: (number, choices) =>
-        withText(number, (n) => withText(choices.join(','), (c) => json(m._pd_make(n, c)))),
-      find: (message) => withBytes(message, (b, size) => json(m._pd_find(b, size))),
-      edit: (message, choices) =>
-        withBytes(message, (b, size) =>
-          withText(choices.join(','), (c) => json(m._pd_edit(b, size, c)))),
-      pollStart: () => m._pd_poll_start(),
-      pollAdd: (message) => withBytes(message, (b, size) => m._pd_poll_add(b, size)),
-      pollResults: (style) => withText(style, (s) => json(m._pd_poll_results(s))),
-      // The file of the last mode run, its bytes as the program writes them.
-      file: () => m.HEAPU8.slice(m._pd_file(), m._pd_file() + m._pd_file_size()),
-    };
-  }
 
   // Control characters are shown as the symbols that stand for them, so that
   // nothing in a text can steer the page or hide from the reader.
@@ -151,7 +116,7 @@
 
   function start(core) {
     let shelf = core.questionnaires();
-    const byNumber = (number) => shelf.questionnaires.find((q) => q.number === number);
+    const byNumber = (number) => shelf.find((q) => q.number === number);
     // What Read and Edit work on: typed text, or a file's bytes as stored.
     const sources = { read: new Uint8Array(), edit: new Uint8Array() };
     const fileNames = { read: '', edit: '' };
@@ -181,7 +146,7 @@
     function drawShelf() {
       const list = $('cfg-list');
       list.replaceChildren();
-      for (const q of shelf.questionnaires) {
+      for (const q of shelf) {
         const what = q.sound
           ? `${q.questions.length} question${q.questions.length === 1 ? '' : 's'}`
           : q.message;
@@ -190,7 +155,7 @@
       const select = $('make-questionnaire');
       const chosen = select.value;
       select.replaceChildren();
-      for (const q of shelf.questionnaires.filter((q) => q.sound)) {
+      for (const q of shelf.filter((q) => q.sound)) {
         const option = element('option', `${q.name}, ${q.questions.length} questions`);
         option.value = q.number;
         select.append(option);
@@ -210,7 +175,7 @@
     $('cfg-files').addEventListener('change', async (event) => {
       const said = [];
       for (const file of event.target.files) {
-        const added = core.addCfg(file.name, await fileBytes(file));
+        const added = core.addQuestionnaire(file.name, await fileBytes(file));
         said.push(added.added ? `${added.name} added${added.message ? ': ' + added.message : ''}`
                               : `${added.name}: ${added.message}`);
       }
@@ -219,7 +184,7 @@
       shelfChanged();
     });
     $('cfg-reset').addEventListener('click', () => {
-      core.resetCfgs();
+      core.resetQuestionnaires();
       setText($('cfg-status'), 'Built-in questionnaires only');
       shelfChanged();
     });
@@ -229,7 +194,7 @@
     function runRead() {
       const begun = performance.now();
       const result = core.read(sources.read, checked('read-style'));
-      readFile = result.file ? core.file() : new Uint8Array();
+      readFile = result.file || new Uint8Array();
       const took = performance.now() - begun;
       setText($('read-report'), result.text);
       $('read-report').dataset.kind = result.kind;
@@ -264,7 +229,7 @@
       }
       const choices = choicesOf($('make-form'), 'make', q.questions.length);
       made = core.make(q.number, choices);
-      madeFile = core.file();
+      madeFile = made.file || new Uint8Array();
       setText($('make-datastring'), made.datastring);
       const answered = choices.filter((c) => c >= 0).length;
       setText($('make-progress'), made.complete
@@ -297,7 +262,7 @@
     function updateEdit() {
       const q = byNumber(found.number);
       edited = core.edit(sources.edit, choicesOf($('edit-form'), 'edit', q.questions.length));
-      editedFile = core.file();
+      editedFile = edited.file || new Uint8Array();
       setText($('edit-datastring'), edited.datastring);
       $('edit-download').disabled = $('edit-copy').disabled = edited.kind !== 'edited';
     }
@@ -323,11 +288,9 @@
         $('poll-download').disabled = true;
         return;
       }
-      core.pollStart();
-      for (const message of messages) core.pollAdd(message);
       const style = checked('poll-style');
-      const results = core.pollResults(style);
-      pollFile = results.file ? core.file() : new Uint8Array();
+      const results = core.poll(messages, style);
+      pollFile = results.file || new Uint8Array();
       $('poll-download').disabled = !results.file;
       $('poll-status').dataset.kind = results.kind;
       if (results.kind !== 'results') {
@@ -337,7 +300,7 @@
       }
       // The bars are the program's own HTML report, drawn in a frame that runs
       // no script and reaches nothing of this page's.
-      const html = style === 'HTML' ? results.text : core.pollResults('HTML').text;
+      const html = style === 'HTML' ? results.text : core.poll(messages, 'HTML').text;
       setText($('poll-status'), `${messages.length} message${messages.length === 1 ? '' : 's'} counted`);
       frame.hidden = false;
       frame.srcdoc = html;
@@ -365,7 +328,7 @@
   }
 
   setUpTabs();
-  createPolldeck().then((m) => start(coreOf(m)), (error) => {
+  load().then(start, (error) => {
     document.body.prepend(element('p', `Polldeck could not start: ${error}`));
   });
 })();

@@ -1,15 +1,20 @@
-# Puts the page together in PAGE_DIR: the page's own files, the core's script
-# and WebAssembly beside them, and polldeck.html, all of it in one file. Then
+# Puts the page together in PAGE_DIR: the page's own files, the npm package's
+# module (polldeck.js) with the core's script as a module (core.js) and its
+# WebAssembly beside them, and polldeck.html, all of it in one file. Then
 # measures what a browser has to fetch, compressed with gzip as a web host
 # sends it, into SIZE_FILE.
 cmake_minimum_required(VERSION 3.20)
 
+include(${SOURCE_DIR}/esmodule.cmake)
+
 file(MAKE_DIRECTORY ${PAGE_DIR})
-foreach(name index.html app.js style.css)
-  configure_file(${SOURCE_DIR}/${name} ${PAGE_DIR}/${name} COPYONLY)
+file(REMOVE ${PAGE_DIR}/polldeck-core.js)
+foreach(name index.html app.js style.css npm/polldeck.js)
+  configure_file(${SOURCE_DIR}/${name} ${PAGE_DIR} COPYONLY)
 endforeach()
 get_filename_component(core_dir ${CORE_JS} DIRECTORY)
-configure_file(${CORE_JS} ${PAGE_DIR}/polldeck-core.js COPYONLY)
+emscripten_core(core ${CORE_JS})
+file(WRITE ${PAGE_DIR}/core.js "${core}${CORE_EXPORT}\n")
 configure_file(${core_dir}/polldeck-core.wasm ${PAGE_DIR}/polldeck-core.wasm COPYONLY)
 
 # A script inside the page ends at the first "</script"; "<!--" changes how
@@ -29,13 +34,20 @@ function(inline what place open content close)
   set(html "${html}" PARENT_SCOPE)
 endfunction()
 
+# In one file the three modules are one: the core with the WebAssembly inside
+# it, the package's module and the page's script, without the imports and
+# exports that join them as files.
 file(READ ${SOURCE_DIR}/index.html html)
 file(READ ${SOURCE_DIR}/style.css css)
-file(READ ${SINGLE_JS} core)
+emscripten_core(single ${SINGLE_JS})
+file(READ ${SOURCE_DIR}/npm/polldeck.js package)
+cut_line(package "${package}" "${CORE_IMPORT}" polldeck.js)
+cut_line(package "${package}" "${PACKAGE_EXPORT}" polldeck.js)
 file(READ ${SOURCE_DIR}/app.js app)
+cut_line(app "${app}" "${PACKAGE_IMPORT}" app.js)
 inline(style.css "<link rel=\"stylesheet\" href=\"style.css\">" "<style>\n" "${css}" "</style>")
-inline(polldeck-core.js "<script src=\"polldeck-core.js\"></script>" "<script>\n" "${core}" "</script>")
-inline(app.js "<script src=\"app.js\"></script>" "<script>\n" "${app}" "</script>")
+inline(app.js "<script type=\"module\" src=\"app.js\"></script>" "<script type=\"module\">\n"
+       "${single}\n${package}\n${app}" "</script>")
 file(WRITE ${PAGE_DIR}/polldeck.html "${html}")
 
 function(gzip_size path result)
@@ -50,7 +62,7 @@ endfunction()
 
 set(hosted 0)
 set(raw 0)
-foreach(name index.html app.js style.css polldeck-core.js polldeck-core.wasm)
+foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm)
   gzip_size(${PAGE_DIR}/${name} size)
   file(SIZE ${PAGE_DIR}/${name} raw_size)
   math(EXPR hosted "${hosted} + ${size}")

@@ -11,16 +11,9 @@ foreach(name package.json polldeck.js polldeck.d.ts README.md)
 endforeach()
 configure_file(${LICENSE_FILE} ${PACKAGE_DIR}/LICENSE COPYONLY)
 
-# The script defines createPolldeck and then offers it to CommonJS and AMD
-# loaders; a module exports it instead.
-file(READ ${SINGLE_JS} core)
-string(FIND "${core}" "if (typeof exports === 'object' && typeof module === 'object')" loaders
-       REVERSE)
-if(loaders EQUAL -1)
-  message(FATAL_ERROR "${SINGLE_JS} does not end as an Emscripten module does")
-endif()
-string(SUBSTRING "${core}" 0 ${loaders} core)
-file(WRITE ${PACKAGE_DIR}/core.js "${core}export default createPolldeck;\n")
+include(${SOURCE_DIR}/../esmodule.cmake)
+emscripten_core(core ${SINGLE_JS})
+file(WRITE ${PACKAGE_DIR}/core.js "${core}${CORE_EXPORT}\n")
 
 execute_process(
   COMMAND ${NPM} pack --offline --silent --pack-destination ${OUT_DIR}
