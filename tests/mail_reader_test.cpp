@@ -237,7 +237,7 @@ TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
   std::string folded = "X-Long: z";
   while (folded.size() < (2u << 20)) folded += "\n zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz";
   std::string parts;
-  for (int i = 0; i < 10005; ++i) parts += "--b\n\n" + std::to_string(i) + "\n";
+  for (int i = 0; i < 5005; ++i) parts += "--b\n\n" + std::to_string(i) + "\n";
   const struct {
     std::string name;
     std::string mail;
@@ -259,8 +259,8 @@ TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
            kHeader + folded + "\nContent-Transfer-Encoding: base64\n\ndHdv\n",
        "one\ntwo",
        {"tom@harbour.example", "hanna@lantern.example"}},
-      // Past 10,000 parts, the rest of the multipart reads as the last part's text.
-      {"10,005 parts",
+      // Past 5,000 parts, the rest of the multipart reads as the last part's text.
+      {"5,005 parts",
        kHeader + std::string("Content-Type: multipart/mixed; boundary=b\n\n") + parts + "--b--\n",
        "",
        {"hanna@lantern.example"}},
@@ -276,7 +276,29 @@ TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
   }
   Read read = readMail(cases[3].mail);
   EXPECT_EQ("0\n1\n2\n", read.text.substr(0, 6));
-  EXPECT_NE(std::string::npos, read.text.find("9998\n9999\n--b\n\n10000\n--b\n\n10001\n"));
+  EXPECT_NE(std::string::npos, read.text.find("4998\n4999\n--b\n\n5000\n--b\n\n5001\n"));
+}
+
+// The text before a multipart's first part and after its last, which no
+// reader shows, is cut short too; the parts read as before.
+TEST(MailReader, TheTextAroundTheParts) {
+  std::string around;
+  while (around.size() < (2u << 20))
+    around += "not shown, not kept: a line of text around the parts\n";
+  const std::string inner = multipart("mixed", {part("text/plain", "two\n")}, "inner");
+  const std::string mail = kHeader + std::string("Content-Type: multipart/mixed; boundary=b\n\n") +
+                           around + "--b\n" + part("text/plain", "one\n") + "\n--b\n" + inner +
+                           around + "--b\n" + part("text/plain", "three\n") + "\n--b--\n" + around;
+  EXPECT_EQ("one\ntwo\nthree\n", readMail(mail).text);
+  // In a mailbox the next message still comes after the long text, with one
+  // more message before it that has neither sender nor text.
+  Read read = readMail("From a Mon Mar 13 09:00:00 2023\n" + mail +
+                       "From b Mon Mar 13 09:00:00 2023\n" + kHeader + "\nfour\n");
+  EXPECT_EQ("one\ntwo\nthree\nfour\n", read.text);
+  std::vector<std::string> senders;
+  for (const MailMessage& m : read.messages) senders.push_back(m.sender);
+  EXPECT_EQ((std::vector<std::string>{"hanna@lantern.example", "", "hanna@lantern.example"}),
+            senders);
 }
 
 TEST(MailReader, ABigPartComesInPieces) {

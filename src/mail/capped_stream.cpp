@@ -38,7 +38,7 @@ struct Capped {
   // or on a failure.
   bool refill() {
     while (given == settled) {
-      if (failed || (at_end && settled == filled)) return false;
+      if (failed || caps.finished() || (at_end && settled == filled)) return false;
       std::size_t held = filled - settled;
       std::memmove(buffer.data(), buffer.data() + settled, held);
       given = settled = 0;
@@ -106,7 +106,9 @@ int cappedClose(GMimeStream*) { return 0; }
 
 gboolean cappedEos(GMimeStream* stream) {
   Capped& capped = cappedOf(stream);
-  return capped.at_end && capped.given == capped.filled;
+  return capped.given == capped.settled &&
+         (capped.caps.finished() || capped.given == capped.filled) &&
+         (capped.at_end || capped.caps.finished());
 }
 
 // The stream is read straight through; starting again from the start is all

@@ -11,6 +11,9 @@ namespace {
 // GMime nests no deeper than 1024 multiparts; boundaries deeper than that are
 // not followed either.
 constexpr std::size_t kDeepestBoundary = 2048;
+// GMime finds a boundary line of up to about 4 KB; a longer boundary is not
+// followed here, and the multipart's text is cut off by the boundary around it.
+constexpr std::size_t kLongestBoundary = 4000;
 // The overwritten bytes are lines of this length at most.
 constexpr std::size_t kFillerLine = 64;
 constexpr std::size_t kLongestName = 998;
@@ -53,7 +56,7 @@ std::size_t HeaderCaps::take(char* bytes, std::size_t n, bool at_end) {
       if (!lineStart(bytes, at, n, at_end)) return at;
     } else {
       std::size_t next = lineRest(bytes, at, n, at_end);
-      if (next == at) return at;
+      if (finished_ || (next == at && (text_ || rest_ != Rest::pass))) return at;
       at = next;
     }
   }
@@ -67,6 +70,7 @@ bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_e
   bool may_end = (first == '-' && !stack_.empty()) || (mbox_ && first == 'F');
   if (part_ == Part::body && !may_end) {
     rest_ = Rest::pass;
+    text_ = between_;
     at_line_start_ = false;
     return true;
   }
@@ -79,6 +83,9 @@ bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_e
   std::string head(bytes + at, length);
   at_line_start_ = false;
   rest_ = Rest::pass;
+  text_ = false;
+  bool own = own_boundary_;
+  own_boundary_ = false;
 
   if (mbox_ && startsWith(head, "From ")) {
     startMessage();
@@ -86,7 +93,7 @@ bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_e
   }
   bool final = false;
   int level = startsWith(head, "--") ? boundaryLevel(head, complete, final) : -1;
-  if (level >= 0 && (final || parts_ < kPartCap)) {
+  if (level >= 0 && (final || parts_ < kPartCap || own)) {
     endField();
     onBoundary(level, final);
     return true;
@@ -101,7 +108,10 @@ bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_e
     rest_ = part_ == Part::header ? Rest::header : Rest::fill;
     return true;
   }
-  if (part_ == Part::body) return true;
+  if (part_ == Part::body) {
+    text_ = between_;
+    return true;
+  }
 
   if (head == "\n" || head == "\r\n") {
     endField();
@@ -126,11 +136,22 @@ bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_e
 // bytes[at], up to its end or the end of bytes. Returns where it stopped.
 std::size_t HeaderCaps::lineRest(char* bytes, std::size_t at, std::size_t n, bool at_end) {
   if (rest_ == Rest::pass) {
-    const void* end = std::memchr(bytes + at, '\n', n - at);
-    if (!end) return n;
-    at_line_start_ = true;
-    run_ = 0;
-    return static_cast<std::size_t>(static_cast<const char*>(end) - bytes) + 1;
+    std::size_t stop = n;
+    if (text_) {
+      std::size_t cap = text_kept_ < kMessageHeaderBudget ? kFieldCap : kLateFieldCap;
+      if (text_run_ >= cap) return endText(bytes, at, n, at_end);
+      stop = std::min(n, at + (cap - text_run_));
+    }
+    const void* end = std::memchr(bytes + at, '\n', stop - at);
+    std::size_t next =
+        end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes) + 1 : stop;
+    if (text_) {
+      text_run_ += next - at;
+      text_kept_ += next - at;
+    }
+    run_ = end ? 0 : run_ + (next - at);
+    at_line_start_ = end != nullptr;
+    return next;
   }
   std::size_t none = 0;
   std::size_t& left = rest_ == Rest::header ? field_left_ : none;
@@ -159,6 +180,41 @@ std::size_t HeaderCaps::lineRest(char* bytes, std::size_t at, std::size_t n, boo
     if (!fillByte(bytes, at, n, at_end)) return at;
     ++at;
   }
+  return at;
+}
+
+// Ends at bytes[at] the text around a multipart's parts, which GMime keeps
+// whole: what follows becomes a part of its own (or in a mailbox a message
+// without a sender) that is no text and whose content stays in the file, as
+// GMime reads the bytes written here. The text after the outermost multipart
+// of a lone message is where GMime is given the file's end. Returns where the
+// reading goes on: at, or n to keep back what is left.
+std::size_t HeaderCaps::endText(char* bytes, std::size_t at, std::size_t n, bool at_end) {
+  std::string start = run_ > 0 ? "\n" : "";
+  auto around = std::find_if(stack_.rbegin(), stack_.rend(),
+                             [](const Boundary& boundary) { return boundary.followed; });
+  if (around != stack_.rend()) {
+    start += "--" + around->text + "\n";
+  } else if (mbox_) {
+    start += "From \n";
+  } else {
+    finished_ = true;
+    return at;
+  }
+  start += "Content-Type: application/octet-stream\n\n";
+  text_ = false;
+  if (n - at < start.size()) {
+    if (!at_end) {
+      text_ = true;  // again once more bytes are there
+      return at;
+    }
+    return n;  // the file ends first
+  }
+  std::memcpy(bytes + at, start.data(), start.size());
+  own_boundary_ = true;
+  text_run_ = 0;
+  // At the start of a line, the written boundary is that line.
+  at_line_start_ = run_ == 0;
   return at;
 }
 
@@ -210,11 +266,14 @@ int HeaderCaps::boundaryLevel(const std::string& head, bool complete, bool& fina
 
 void HeaderCaps::onBoundary(int level, bool final) {
   while (static_cast<int>(stack_.size()) > level + 1) pop();
+  text_run_ = 0;
   if (final) {
     pop();
     part_ = Part::body;
+    between_ = true;
     return;
   }
+  between_ = false;
   ++parts_;
   part_ = Part::header;
   startBlock(stack_.back().digest);
@@ -222,14 +281,19 @@ void HeaderCaps::onBoundary(int level, bool final) {
 
 void HeaderCaps::startMessage() {
   kept_ = 0;
+  text_kept_ = 0;
+  text_run_ = 0;
+  between_ = false;
   parts_ = 0;
   stack_.clear();
   levels_.clear();
   part_ = Part::header;
   startBlock(false);
+  top_block_ = true;
 }
 
 void HeaderCaps::startBlock(bool parent_digest) {
+  top_block_ = false;
   parent_digest_ = parent_digest;
   typed_ = false;
   message_ = false;
@@ -245,7 +309,7 @@ void HeaderCaps::startField(std::string_view name) {
   endField();
   in_field_ = true;
   int used = name.empty() ? -1 : usedField(name);
-  bool first = used >= 0 && !(seen_ & (1u << used));
+  bool first = used >= 0 && !(seen_ & (1u << used)) && (used >= kContentType || top_block_);
   if (used >= 0) seen_ |= 1u << used;
   if (kept_ < kMessageHeaderBudget)
     field_left_ = kFieldCap;
@@ -266,7 +330,7 @@ void HeaderCaps::endField() {
       const char* boundary = g_mime_content_type_get_parameter(type, "boundary");
       if (g_mime_content_type_is_type(type, "multipart", "*") && boundary && *boundary)
         boundaries_.push_back(
-            {boundary, g_mime_content_type_is_type(type, "multipart", "digest") != 0});
+            {boundary, g_mime_content_type_is_type(type, "multipart", "digest") != 0, true});
       message_ = message_ || g_mime_content_type_is_type(type, "message", "rfc822") ||
                  g_mime_content_type_is_type(type, "message", "news") ||
                  g_mime_content_type_is_type(type, "message", "global");
@@ -281,24 +345,31 @@ void HeaderCaps::endField() {
 // The empty line after a header block: a multipart's boundaries come into
 // force, and a forwarded message's header block follows.
 void HeaderCaps::endBlock() {
+  std::size_t depth = stack_.size();
   for (const Boundary& boundary : boundaries_) push(boundary.text, boundary.digest);
+  text_run_ = 0;
+  between_ = false;
   if (message_ || (!typed_ && parent_digest_)) {
     startBlock(false);
   } else {
     part_ = Part::body;
+    between_ = stack_.size() > depth;  // before a multipart's first part
   }
 }
 
 void HeaderCaps::push(const std::string& boundary, bool digest) {
   if (stack_.size() >= kDeepestBoundary) return;
-  levels_[boundary].push_back(static_cast<int>(stack_.size()));
-  stack_.push_back({boundary, digest});
+  bool followed = boundary.size() <= kLongestBoundary;
+  if (followed) levels_[boundary].push_back(static_cast<int>(stack_.size()));
+  stack_.push_back({boundary, digest, followed});
 }
 
 void HeaderCaps::pop() {
   if (stack_.empty()) return;
-  auto found = levels_.find(stack_.back().text);
-  found->second.pop_back();
-  if (found->second.empty()) levels_.erase(found);
+  if (stack_.back().followed) {
+    auto found = levels_.find(stack_.back().text);
+    found->second.pop_back();
+    if (found->second.empty()) levels_.erase(found);
+  }
   stack_.pop_back();
 }

@@ -20,13 +20,16 @@ inline constexpr std::size_t kFieldCap = std::size_t{64} << 10;
 // Real messages have a few KB of header fields, a digest of forwarded mail some
 // hundred KB. Past this much in one message (its parts' and forwarded messages'
 // fields together), only the first of each field this program uses in a header
-// block is kept, and that cut to kLateFieldCap.
+// block is kept (From, Date and MIME-Version only in the message's own), and
+// that cut to kLateFieldCap. The text around a multipart's parts, which no
+// reader shows but GMime keeps whole, is held to the same caps.
 inline constexpr std::size_t kMessageHeaderBudget = std::size_t{1} << 20;
-inline constexpr std::size_t kLateFieldCap = 1024;
-// GMime builds a whole message's parts in memory, over 1 KB each; past this many
-// parts of one message, a boundary that would start another one is hidden, so
-// that the rest of the multipart reads as the text of its last part.
-inline constexpr std::size_t kPartCap = 10000;
+inline constexpr std::size_t kLateFieldCap = 256;
+// GMime builds a whole message's parts in memory, some KB each with their
+// fields; past this many parts of one message, a boundary that would start
+// another one is hidden, so that the rest of the multipart reads as the text
+// of its last part.
+inline constexpr std::size_t kPartCap = 5000;
 
 // Follows the structure of a mail file as GMime will parse it (header blocks,
 // the boundaries of multiparts, forwarded messages, and in a mailbox its "From "
@@ -42,6 +45,9 @@ class HeaderCaps {
   // settled. Fewer than kHeadRoom unsettled bytes are kept back at most.
   std::size_t take(char* bytes, std::size_t n, bool at_end);
 
+  // True when GMime is to be given nothing after the bytes settled so far.
+  bool finished() const { return finished_; }
+
   // The most bytes that take may keep back.
   static constexpr std::size_t kHeadRoom = kFieldCap + 64;
 
@@ -52,10 +58,12 @@ class HeaderCaps {
   struct Boundary {
     std::string text;
     bool digest;  // a multipart/digest, whose parts are messages by default
+    bool followed;
   };
 
   bool lineStart(char* bytes, std::size_t at, std::size_t n, bool at_end);
   std::size_t lineRest(char* bytes, std::size_t at, std::size_t n, bool at_end);
+  std::size_t endText(char* bytes, std::size_t at, std::size_t n, bool at_end);
   bool fillByte(char* bytes, std::size_t at, std::size_t n, bool at_end);
   // The level of the boundary that head (a line's start) is, or -1; final tells
   // whether it closes its multipart.
@@ -79,10 +87,17 @@ class HeaderCaps {
   // The message.
   std::size_t kept_ = 0;  // header bytes kept in it
   std::size_t parts_ = 0;
+  bool finished_ = false;
+  bool between_ = false;  // the body is the text before a multipart's parts or after them
+  bool text_ = false;     // the line is of that text
+  std::size_t text_run_ = 0;
+  std::size_t text_kept_ = 0;  // of such text in the message
+  bool own_boundary_ = false;  // the next line is a boundary written here
   std::vector<Boundary> stack_;
   std::unordered_map<std::string, std::vector<int>> levels_;
 
   // The header block.
+  bool top_block_ = false;  // the message's own header block
   bool parent_digest_ = false;
   bool typed_ = false;    // a Content-Type was kept
   bool message_ = false;  // the block's content is a message
