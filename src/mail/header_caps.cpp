@@ -30,12 +30,29 @@ constexpr int kContentType = 3;
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool nameChar(char c) { return c > ' ' && c < 127 && c != ':'; }
 
+// Whether text starts with lower, a word in lower case, in any case.
+bool startsWithWord(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    if (g_ascii_tolower(text[i]) != lower[i]) return false;
+  return true;
+}
+
 int usedField(std::string_view name) {
   for (int i = 0; i < static_cast<int>(std::size(kUsed)); ++i)
-    if (name.size() == kUsed[i].size() &&
-        g_ascii_strncasecmp(name.data(), kUsed[i].data(), name.size()) == 0)
-      return i;
+    if (name.size() == kUsed[i].size() && startsWithWord(name, kUsed[i])) return i;
   return -1;
+}
+
+// Only a multipart or a message has parts to follow: a Content-Type that
+// names neither is not parsed at all.
+bool mayShapeParts(std::string_view value) {
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value[at] != 'm' && value[at] != 'M') continue;
+    std::string_view rest = value.substr(at);
+    if (startsWithWord(rest, "message") || startsWithWord(rest, "multipart")) return true;
+  }
+  return false;
 }
 
 bool startsWith(std::string_view text, std::string_view start) {
@@ -80,7 +97,7 @@ bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_e
   if (!complete && look < kHeadRoom) return false;
   std::size_t length =
       end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes) - at + 1 : look;
-  std::string head(bytes + at, length);
+  std::string_view head(bytes + at, length);
   at_line_start_ = false;
   rest_ = Rest::pass;
   text_ = false;
@@ -128,7 +145,7 @@ bool HeaderCaps::lineStart(char* bytes, std::size_t at, std::size_t n, bool at_e
   std::size_t colon = name;
   while (colon < head.size() && blank(head[colon])) ++colon;
   bool field = name > 0 && colon < head.size() && head[colon] == ':';
-  startField(field ? std::string_view(head).substr(0, name) : std::string_view());
+  startField(field ? head.substr(0, name) : std::string_view());
   return true;
 }
 
@@ -156,21 +173,26 @@ std::size_t HeaderCaps::lineRest(char* bytes, std::size_t at, std::size_t n, boo
   std::size_t none = 0;
   std::size_t& left = rest_ == Rest::header ? field_left_ : none;
   while (at < n) {
-    char c = bytes[at];
     if (left > 0) {
-      --left;
-      ++kept_;
-      if (content_type_) value_ += c;
-      ++at;
-      if (c == '\n') {
+      // Kept up to the line's end or the cap, whichever comes first.
+      std::size_t stop = std::min(n, at + left);
+      const void* end = std::memchr(bytes + at, '\n', stop - at);
+      std::size_t next =
+          end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes) + 1 : stop;
+      left -= next - at;
+      kept_ += next - at;
+      if (content_type_) value_.append(bytes + at, next - at);
+      if (end) {
         at_line_start_ = true;
         run_ = 0;
-        return at;
+        return next;
       }
-      ++run_;
+      run_ += next - at;
+      at = next;
       cut_here_ = left == 0;
       continue;
     }
+    char c = bytes[at];
     if (c == '\n') {
       at_line_start_ = true;
       run_ = 0;
@@ -243,8 +265,8 @@ bool HeaderCaps::fillByte(char* bytes, std::size_t at, std::size_t n, bool at_en
   return true;
 }
 
-int HeaderCaps::boundaryLevel(const std::string& head, bool complete, bool& final) const {
-  std::string_view text(head);
+int HeaderCaps::boundaryLevel(std::string_view head, bool complete, bool& final) const {
+  std::string_view text = head;
   text.remove_prefix(2);
   if (complete && !text.empty() && text.back() == '\n') text.remove_suffix(1);
   while (!text.empty() && (blank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
@@ -321,12 +343,12 @@ void HeaderCaps::startField(std::string_view name) {
 
 // A kept Content-Type tells what follows the block, read as GMime reads it.
 void HeaderCaps::endField() {
-  if (in_field_ && content_type_) {
+  if (in_field_ && content_type_) typed_ = true;
+  if (in_field_ && content_type_ && mayShapeParts(value_)) {
     std::size_t colon = value_.find(':');
     GMimeContentType* type = g_mime_content_type_parse(
         nullptr, value_.c_str() + (colon == std::string::npos ? 0 : colon + 1));
     if (type) {
-      typed_ = true;
       const char* boundary = g_mime_content_type_get_parameter(type, "boundary");
       if (g_mime_content_type_is_type(type, "multipart", "*") && boundary && *boundary)
         boundaries_.push_back(

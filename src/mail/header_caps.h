@@ -67,7 +67,7 @@ class HeaderCaps {
   bool fillByte(char* bytes, std::size_t at, std::size_t n, bool at_end);
   // The level of the boundary that head (a line's start) is, or -1; final tells
   // whether it closes its multipart.
-  int boundaryLevel(const std::string& head, bool complete, bool& final) const;
+  int boundaryLevel(std::string_view head, bool complete, bool& final) const;
   void onBoundary(int level, bool final);
   void startMessage();
   void startBlock(bool parent_digest);
