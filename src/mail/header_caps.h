@@ -5,7 +5,10 @@
 // lines that are no header field (which GMime passes over without keeping
 // them): every offset stays as it is in the file, so the parts' contents are
 // still read from the file itself, and mail within the caps below reaches
-// GMime byte for byte as it is stored.
+// GMime byte for byte as it is stored. Where the text around a multipart's
+// parts runs past the caps, a boundary (or in a mailbox a "From " line) is
+// written in its place, followed by a part that is no text, whose content
+// GMime leaves in the file.
 #pragma once
 
 #include <cstddef>

@@ -66,7 +66,8 @@ class MailStart {
 // is the block that in gave first. Where first does not tell, the file is
 // looked at further, where it lies; a file that cannot be read twice (standard
 // input, a pipe) is first copied to a temporary file, which in then reads from
-// its start, first being its first block.
+// its start, first being its first block. Where no copy can be made, first
+// alone tells, as it did before anything was read after it.
 bool isMail(FileBlocks& in, std::string_view& first);
 
 // True when this program can read mail: its mail module is there and loads.
