@@ -96,6 +96,17 @@ std::string randomMessage(std::mt19937& rng) {
       "\r\n",
       "\r",
       "Polldeck1.00:",
+      // Text that talks about datastrings: "PD" after dots and blanks that
+      // are not the marker's, and markers that differ from it in one place.
+      "PD-string",
+      "PDF",
+      "e.g. PD",
+      ". A PDF",
+      "..x PD001:",
+      "...xPD001:",
+      ".. PD001:",
+      "... pD001:",
+      ". . PD001:",
   };
   constexpr std::size_t kPieces = sizeof pieces / sizeof pieces[0];
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };

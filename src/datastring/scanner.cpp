@@ -25,14 +25,17 @@ constexpr std::size_t kReach = std::max(kMarker.size() + 3, kMarker100.size());
 constexpr std::size_t kNeed = kReach + 1;
 
 // Both markers start with "... P", then 'D' or 'o'. The quick test for a place
-// where one may start looks at three of those characters: the first, the fifth
-// and the sixth, the last one it reads.
+// where one may start looks at four of those characters: the first two dots,
+// the P and the sixth, the last one it reads. Two dots keep out the places
+// where a text that talks about datastrings has "PD" after a sentence's end
+// ("e.g. PD", "ok. A PDF"); testing the third dot and the blank too would
+// keep out few more and cost more than those places do.
 static_assert(kMarker.substr(0, 5) == kMarker100.substr(0, 5));
-constexpr char kFirst = kMarker[0];
-constexpr char kFifth = kMarker[4];
+constexpr std::string_view kLead = kMarker.substr(0, 5);
+constexpr std::size_t kTested[] = {0, 1, 4};  // the characters of kLead tested
 constexpr char kSixth = kMarker[5];
 constexpr char kSixth100 = kMarker100[5];
-constexpr std::size_t kLook = 5;
+constexpr std::size_t kLook = kLead.size();
 
 // Whether the text reads differently from s[at] on once CRs are dropped and a
 // Ctrl-Z ends it: at a Ctrl-Z, and at a CR that does not stand right before a
@@ -56,8 +59,9 @@ std::size_t firstChange(const char* s, std::size_t at, std::size_t len) {
 // while a line that holds a marker goes on.
 inline bool isEvent(const char* s, std::size_t at) {
   char last = s[at + kLook];
-  return (s[at] == kFirst && s[at + 4] == kFifth && (last == kSixth || last == kSixth100)) ||
-         changes(last, s[at + kLook + 1]);
+  bool lead = true;
+  for (std::size_t i : kTested) lead = lead && s[at + i] == kLead[i];
+  return (lead && (last == kSixth || last == kSixth100)) || changes(last, s[at + kLook + 1]);
 }
 
 // The events among 64 places in a row, as the bits of a word: bit i stands
@@ -121,12 +125,15 @@ __attribute__((target("avx2"))) inline std::uint32_t bitsOf(const Marks32& m) {
 // which instructions the caller was built for.
 template <typename Bytes, typename Marks>
 inline __attribute__((always_inline)) void markEvents(const char* s, Marks& m) {
-  Bytes first, fifth, last, next;
-  std::memcpy(&first, s, sizeof first);
-  std::memcpy(&fifth, s + 4, sizeof fifth);
+  Bytes at, last, next;
+  Marks lead = ~Marks{};
+  for (std::size_t i : kTested) {
+    std::memcpy(&at, s + i, sizeof at);
+    lead &= at == kLead[i];
+  }
   std::memcpy(&last, s + kLook, sizeof last);
   std::memcpy(&next, s + kLook + 1, sizeof next);
-  m = ((first == kFirst) & (fifth == kFifth) & ((last == kSixth) | (last == kSixth100))) |
+  m = (lead & ((last == kSixth) | (last == kSixth100))) |
       ((last == kCarriageReturn) & (next != '\n')) | (last == kCtrlZ);
 }
 
@@ -152,12 +159,12 @@ __attribute__((target("avx512bw"), always_inline)) inline __m512i other(const __
 // on the processors tried that is cheaper than one comparison per test, whose
 // results would have to be combined in the mask registers.
 __attribute__((target("avx512bw"))) inline std::uint64_t eventBits64(const char* s) {
-  const __m512i first = _mm512_loadu_si512(s);
-  const __m512i fifth = _mm512_loadu_si512(s + 4);
+  __m512i marker = _mm512_setzero_si512();
+  for (std::size_t i : kTested)
+    marker = _mm512_or_si512(marker, other(_mm512_loadu_si512(s + i), kLead[i]));
   const __m512i last = _mm512_loadu_si512(s + kLook);
   const __m512i next = _mm512_loadu_si512(s + kLook + 1);
-  __m512i marker = _mm512_or_si512(_mm512_or_si512(other(first, kFirst), other(fifth, kFifth)),
-                                   _mm512_min_epu8(other(last, kSixth), other(last, kSixth100)));
+  marker = _mm512_or_si512(marker, _mm512_min_epu8(other(last, kSixth), other(last, kSixth100)));
   // 1 - (next ^ LF), saturated, is 1 before a newline and 0 elsewhere.
   __m512i lone_cr = _mm512_or_si512(other(last, kCarriageReturn),
                                     _mm512_subs_epu8(_mm512_set1_epi8(1), other(next, '\n')));
