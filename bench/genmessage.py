@@ -8,7 +8,10 @@ decoy markers that must not count ("... PDQ", "... PD12", "... Polldeck"),
 older datastrings in quoted text, a few very long lines, and the writer's own
 datastring in the last message, a few lines before the end.
 
-Usage: genmessage.py FILE SIZE [--crlf] [--seed N]
+With --pd-dense the text talks about Polldeck the way an echo area that
+discusses it does: "PD-string", "PDF" or "PD" every 200 to 600 bytes.
+
+Usage: genmessage.py FILE SIZE [--crlf] [--pd-dense] [--seed N]
 SIZE takes K, M and G suffixes (powers of 1024).
 """
 import random
@@ -142,6 +145,23 @@ def pool(rng, size):
     return "".join(parts)
 
 
+# The words a text about Polldeck is full of, none of them a datastring.
+PD_WORDS = ["PD-string", "PDF", "PD"]
+
+
+def plant_pd(rng, text):
+    """The text with one of PD_WORDS before a word every 200 to 600 bytes."""
+    parts, at = [], 0
+    while True:
+        space = text.find(" ", at + rng.randint(200, 600))
+        if space < 0:
+            break
+        parts += [text[at:space + 1], rng.choice(PD_WORDS), " "]
+        at = space + 1
+    parts.append(text[at:])
+    return "".join(parts)
+
+
 def last_message(rng):
     lines = ["From: Hanna Lindqvist", "To  : Tom Brecker", "Subj: Re: The end of the archive", "",
              " TB> ... PD001:BBCFBAACBBEDAAAE", "", "Hi Tom,", ""]
@@ -177,6 +197,8 @@ def main(argv):
     rng = random.Random(seed)
     tail = last_message(rng)
     body = pool(rng, min(max(size - len(tail), 0), 8 << 20))
+    if "--pd-dense" in argv:
+        body = plant_pd(rng, body)
     if crlf:
         tail, body = tail.replace("\n", "\r\n"), body.replace("\n", "\r\n")
     tail_bytes, chunk = tail.encode(), body.encode()
@@ -194,8 +216,8 @@ def main(argv):
         f.write(tail_bytes)
         written += len(tail_bytes)
     p = chunk.count(b"P")
-    print("%s: %d bytes, %.2f capital P per 1000 bytes, %.2f \"... P\" per MiB"
-          % (path, written, 1000.0 * p / max(len(chunk), 1),
+    print("%s: %d bytes, %.2f capital P and %.2f \"PD\" per 1000 bytes, %.2f \"... P\" per MiB"
+          % (path, written, 1000.0 * p / max(len(chunk), 1), 1000.0 * chunk.count(b"PD") / max(len(chunk), 1),
              chunk.count(b"... P") * (1 << 20) / max(len(chunk), 1)), file=sys.stderr)
 
 

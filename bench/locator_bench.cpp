@@ -1,6 +1,7 @@
 // The locator's speed over messages held in memory: mail with LF and with DOS
 // line ends, mail whose lines end in CR CR LF (every CR there has to be dropped
-// before the search), and a message where every line holds a datastring.
+// before the search), mail that talks about Polldeck ("PD" every few hundred
+// bytes), and a message where every line holds a datastring.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -44,6 +45,25 @@ std::string mail(const std::string& line_end) {
   return ended;
 }
 
+// The mail with LF line ends, with "PD-string", "PDF" or "PD" after a blank
+// every 200 to 600 bytes, as in an echo area that discusses Polldeck.
+std::string aboutPolldeck() {
+  const std::string text = mail("\n");
+  const char* const words[] = {"PD-string ", "PDF ", "PD "};
+  std::string planted;
+  planted.reserve(text.size() + text.size() / 64);
+  std::size_t at = 0;
+  for (unsigned i = 0;; ++i) {
+    std::size_t blank = text.find(' ', at + 200 + (i * 7919) % 401);
+    if (blank == std::string::npos) break;
+    planted.append(text, at, blank + 1 - at);
+    planted += words[i % 3];
+    at = blank + 1;
+  }
+  planted.append(text, at, std::string::npos);
+  return planted;
+}
+
 std::string datastrings() {
   std::string text;
   while (text.size() < kSize) text += "... PD001:CADADBDAACKCBBBA\n";
@@ -78,6 +98,11 @@ void mailWithCRCRLF(benchmark::State& state) {
   scan(state, text);
 }
 
+void mailAboutPolldeck(benchmark::State& state) {
+  static const std::string text = aboutPolldeck();
+  scan(state, text);
+}
+
 void everyLineADatastring(benchmark::State& state) {
   static const std::string text = datastrings();
   scan(state, text);
@@ -88,5 +113,6 @@ void everyLineADatastring(benchmark::State& state) {
 BENCHMARK(mailWithLF)->Unit(benchmark::kMillisecond);
 BENCHMARK(mailWithCRLF)->Unit(benchmark::kMillisecond);
 BENCHMARK(mailWithCRCRLF)->Unit(benchmark::kMillisecond);
+BENCHMARK(mailAboutPolldeck)->Unit(benchmark::kMillisecond);
 BENCHMARK(everyLineADatastring)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
