@@ -165,6 +165,46 @@ TEST(MailProgram, AHeaderBlockOfMegabytesIsStillMail) {
   }
 }
 
+// A mailbox is read message by message, each one by its own header, and is
+// cut only where a message starts.
+TEST(MailProgram, AMailboxMessageByMessage) {
+  if (!programReadsMail())
+    GTEST_SKIP() << "this build of the program reads every file as plain text";
+  auto message = [](const std::string& header, const std::string& body) {
+    return "From tom@harbour.example Mon Mar 13 09:00:00 2023\nFrom: Tom <tom@harbour.example>\n" +
+           header + "\n" + body + "\n";
+  };
+  const std::string mime = "MIME-Version: 1.0\n";
+  const std::string qp = mime + "Content-Transfer-Encoding: quoted-printable\n";
+  const struct {
+    std::string name;
+    std::string mailbox;
+    std::string answers;
+  } cases[] = {
+      {"a Ctrl-Z ends the text of its message, not the mailbox",
+       message(mime, "... PD001:AA\n\x1a\n... PD001:BB") + message(mime, "... PD001:AB"), "AB"},
+      {"what follows a Ctrl-Z in its message does not count",
+       message(mime, "... PD001:AA\x1a... PD001:BB") + message(mime, "No datastring."), "AA"},
+      {"a first message without MIME-Version",
+       message("Subject: old style\n", "Hello") + message(qp, "... PD001:A=\nB"), "AB"},
+      {"a body line that starts with From after an empty line",
+       message(mime, "... PD001:AA") +
+           message(mime, "Hi,\n\nFrom here on, my answers:\n... PD001:BA"),
+       "BA"},
+      {"a separator's shape in a paragraph",
+       message(mime, "... PD001:AA") +
+           message(mime, "I wrote it on\nFrom tom Mon Mar 13 09:00:00 2023\n... PD001:BB"),
+       "BB"},
+  };
+  for (const auto& c : cases) {
+    Reading reading(c.mailbox);
+    RunResult r = reading.read();
+    EXPECT_EQ(0, r.status) << c.name;
+    EXPECT_EQ("", r.err) << c.name;
+    EXPECT_EQ(profile(c.answers), reading.dir.read("out.txt")) << c.name;
+  }
+}
+
 TEST(MailProgram, TheShippedMailGivesTheShippedMessagesProfile) {
   if (!programReadsMail())
     GTEST_SKIP() << "this build of the program reads every file as plain text";

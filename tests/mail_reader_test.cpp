@@ -309,6 +309,68 @@ TEST(MailReader, ABigPartComesInPieces) {
   EXPECT_GT(read.pieces.size(), 2u);
 }
 
+std::vector<std::string> senders(const Read& read) {
+  std::vector<std::string> out;
+  for (const MailMessage& m : read.messages) out.push_back(m.sender);
+  return out;
+}
+
+TEST(MailReader, AMailboxIsCutOnlyAtItsSeparatorLines) {
+  const std::string tom = "From tom@harbour.example Mon Mar 13 09:00:00 2023\n";
+  const std::string hanna = "From hanna@lantern.example Mon Mar 13 23:41:09 2023\n";
+  const struct {
+    std::string name;
+    std::string mailbox;
+    std::string text;
+    std::vector<std::string> senders;
+  } cases[] = {
+      {"a body line that starts with From after an empty line",
+       tom + "From: tom@harbour.example\n\nHi,\n\nFrom here on, my answers:\n... PD001:BA\n",
+       "Hi,\n\nFrom here on, my answers:\n... PD001:BA\n", {"tom@harbour.example"}},
+      {"a separator's shape in a paragraph",
+       tom + "From: tom@harbour.example\n\nI wrote it on\n" + hanna + "and sent it.\n",
+       "I wrote it on\n" + hanna + "and sent it.\n", {"tom@harbour.example"}},
+      {"after an empty line a separator starts a message, a header or not",
+       tom + "From: tom@harbour.example\n\none\n\n" + hanna + "\ntwo\n", "one\ntwo\n",
+       {"tom@harbour.example", ""}},
+      {"a separator right after a separator",
+       tom + hanna + "From: hanna@lantern.example\n\ntwo\n", "two\n",
+       {"hanna@lantern.example"}},
+      {"DOS line ends",
+       dos(tom + "From: tom@harbour.example\n\none\n\n" + hanna +
+           "From: hanna@lantern.example\n\ntwo\n"),
+       "one\r\ntwo\r\n", {"tom@harbour.example", "hanna@lantern.example"}},
+  };
+  for (const auto& c : cases) {
+    Read read = readMail(c.mailbox);
+    EXPECT_EQ(c.text, read.text) << c.name;
+    EXPECT_EQ(c.senders, senders(read)) << c.name;
+  }
+}
+
+// A mailing list's digest: its messages are messages of their own, and what
+// follows them is the list's again.
+TEST(MailReader, TheMessagesOfADigestAreMessages) {
+  std::string digest = multipart(
+      "digest", {"\nFrom: Tom <tom@harbour.example>\nDate: Mon, 13 Mar 2023 09:00:00 +0100\n\none\n",
+                 "\nFrom: hanna@lantern.example\n\ntwo\n",
+                 "Content-Type: text/plain\n\nnot a message\n"},
+      "d");
+  std::string mail = "From: list@polldeck.example\nDate: Tue, 14 Mar 2023 12:00:00 +0100\n"
+                     "MIME-Version: 1.0\n" +
+                     multipart("mixed", {part("text/plain", "intro\n"), digest,
+                                         part("text/plain", "trailer\n")});
+  Read read = readMail(mail);
+  EXPECT_EQ("intro\none\ntwo\nnot a message\ntrailer\n", read.text);
+  EXPECT_EQ((std::vector<std::string>{"list@polldeck.example", "tom@harbour.example",
+                                      "hanna@lantern.example", "list@polldeck.example"}),
+            senders(read));
+  ASSERT_EQ(4u, read.messages.size());
+  EXPECT_EQ(1678694400, read.messages[1].date);
+  EXPECT_FALSE(read.messages[2].dated);
+  EXPECT_EQ(read.messages[0].date, read.messages[3].date);
+}
+
 namespace {
 
 // readMailText("-", sink) with bytes coming through a pipe as standard input.

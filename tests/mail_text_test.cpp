@@ -10,6 +10,7 @@
 #include "mail/flowed.h"
 #include "mail/html.h"
 #include "mail/mail.h"
+#include "mail/separator.h"
 
 namespace {
 
@@ -54,10 +55,15 @@ const std::vector<MailCase>& mailCases() {
       {"From: Hanna <hanna@lantern.example>\nMIME-Version: 1.0\n\nHi", true},
       {"Received: from a\n\tby b\r\nmime-version : 1.0\r\nSubject: x\r\n folded\r\n\r\n", true},
       {"From hanna@lantern.example Mon Mar 13 23:41:09 2023\nMIME-Version: 1.0\n\n", true},
+      // A mailbox is mail whether or not its first message declares MIME; its
+      // first line must be a separator, with a sender and a date.
+      {"From tom Mon Mar 13 09:00:00 2023\nFrom: Tom\n\nMIME-Version: 1.0\n\n", true},
+      {"From tom Mon Mar 13 09:00:00 2023\n\nHi\n", true},
+      {"From tom\nMIME-Version: 1.0\n\n", false},
+      {"From the desk of Tom, Mon Mar 13\nMIME-Version: 1.0\n\n", false},
       // BBS messages, mail without MIME, and what only looks like a header.
       {"From: Tom\nTo: All\nSubj: Hello\n\n... PD001:BA\n", false},
       {"From: Tom\nTo  : All\nSubj: Re: MIME-Version: 1.0\n\n", false},
-      {"From tom Mon Mar 13 09:00:00 2023\nFrom: Tom\n\nMIME-Version: 1.0\n\n", false},
       {"Subject: x\n\nMIME-Version: 1.0\n\n", false},
       {"Hello all,\nMIME-Version: 1.0\n\n", false},
       {"\nMIME-Version: 1.0\n\n", false},
@@ -96,6 +102,40 @@ TEST(LooksLikeMail, TheSameAnswerHoweverTheBytesCome) {
       }
     }
   }
+}
+
+TEST(MboxSeparator, ASenderAndADateAsMailProgramsWriteThem) {
+  const struct {
+    std::string line;
+    bool separator;
+  } cases[] = {
+      {"From tom@harbour.example Mon Mar 13 09:00:00 2023", true},
+      {"From tom@harbour.example Thu Mar  2 09:00:00 2023", true},
+      {"From tom@harbour.example Mon Mar 13 09:00 2023", true},
+      {"From tom@harbour.example Mon Mar 13 09:00:00 MET 2023", true},
+      {"From tom@harbour.example Mon Mar 13 09:00:00 MET DST 2023", true},
+      {"From tom@harbour.example Mon Mar 13 09:00:00 2023 +0100", true},
+      {"From tom@harbour.example\tMon Mar 13 09:00:00 2023\r", true},
+      {"From MAILER-DAEMON Mon Mar 13 09:00:00 2023", true},
+      {"From - Mon Mar 13 09:00:00 2023", true},
+      {"From \"Tom Brecker\"@harbour.example Mon Mar 13 09:00:00 2023", true},
+      {"From harbour!tom Mon Mar 13 09:00:00 2023 remote from harbour", true},
+      // Lines of text that start with "From ".
+      {"From here on, I vote as follows:", false},
+      {"From tom", false},
+      {"From tom Mon Mar 13 2023", false},
+      {"From tom Mon Mar 13 09:00:00", false},
+      {"From tom Mon Mar 13 25:00:00 2023", false},
+      {"From tom Mon Mar 32 09:00:00 2023", false},
+      {"From tom Mon Mars 13 09:00:00 2023", false},
+      {"From tom Mon Mar 13 09:00:00 2023 was when I wrote it", false},
+      {"From  Mon Mar 13 09:00:00 2023", false},
+      {"From Mon Mar 13 09:00:00 2023", false},
+      {"From: tom Mon Mar 13 09:00:00 2023", false},
+      {">From tom Mon Mar 13 09:00:00 2023", false},
+      {"From " + std::string(1000, 'x') + " Mon Mar 13 09:00:00 2023", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.separator, isMboxSeparator(c.line)) << c.line;
 }
 
 TEST(HtmlText, TagsBlocksBlanksAndReferences) {

@@ -359,6 +359,35 @@ TEST(Poll, MailCountsOneVotePerSenderFromTheirLatestMessage) {
             p.results);
 }
 
+// A mailing list's digest: each of its messages counts for its own writer, and
+// the list's own text after them for the list.
+TEST(Poll, TheMessagesOfADigestCountForTheirWriters) {
+#ifndef POLLDECK_MAIL
+  GTEST_SKIP() << "built without mail";
+#endif
+  auto inner = [](const std::string& sender, const std::string& date, const std::string& body) {
+    return "\nFrom: " + sender + "\n" + (date.empty() ? "" : "Date: " + date + "\n") + "\n" +
+           body + "\n";
+  };
+  std::string digest =
+      "From list@polldeck.example Tue Mar 14 12:00:00 2023\nFrom: list@polldeck.example\n"
+      "Date: Tue, 14 Mar 2023 12:00:00 +0100\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=m\n\n--m\n"
+      "Content-Type: multipart/digest; boundary=d\n\n--d\n" +
+      inner("tom@harbour.example", "Mon, 13 Mar 2023 09:00:00 +0100", "... PD002:AA") + "--d\n" +
+      inner("hanna@lantern.example", "Mon, 13 Mar 2023 10:00:00 +0100", "... PD002:BB") +
+      "--d\n" + inner("ole@fjord.example", "", "... PD002:AB") +
+      "--d--\n\n--m\nContent-Type: text/plain\n\nThe list votes too.\n... PD002:AA\n--m--\n";
+  // Tom wrote again later, straight to the list: that message gives his vote.
+  std::string box = digest + mail("tom@harbour.example", "Wed, 15 Mar 2023 10:00:00 +0100",
+                                  "... PD002:BB");
+  Poll p = poll({{"box.mbox", box}});
+  EXPECT_EQ(0, p.status) << p.err;
+  EXPECT_EQ(banner() + "Votes: in mail one per sender, from their latest message.\n\n" +
+                ageSmoke(4, 2, 2, 1, 3),
+            p.results);
+}
+
 TEST(PollProgram, StandardInputAndOutputAndUsage) {
   ScratchDir dir;
   dir.write("PD002.cfg", kAgeSmoke);

@@ -52,10 +52,15 @@ MessageScan scanMessage(const std::string& path, bool standard_input) {
   in.shrunk_message = cantOpenMessage(path) + "\n";
   MarkerScanner scanner;
   std::string_view block = in.next();
-  // Mail is searched in the text its reader shows.
+  // Mail is searched in the text its reader shows. A Ctrl-Z ends the text
+  // of the message it stands in, not that of the messages after it.
   bool told = false;
   if (isMail(in, block) && readAsMail(path, told)) {
-    MailSink mail{nullptr, [&scanner](std::string_view text) { return scanner.feed(text); }};
+    MailSink mail{[&scanner](const MailMessage&) { scanner.nextMessage(); },
+                  [&scanner](std::string_view text) {
+                    scanner.feed(text);
+                    return true;
+                  }};
     if (!readMailText(in, block, mail)) return scan;
     block = {};
   }

@@ -286,6 +286,12 @@ bool MarkerScanner::feed(std::string_view stored) {
   return true;
 }
 
+void MarkerScanner::nextMessage() {
+  if (!ended) return;
+  ended = false;
+  feed("\n");
+}
+
 void MarkerScanner::finish(MessageScan& scan) {
   // The end of the text decides the places in the tail: nothing follows them.
   joint.assign(tail);

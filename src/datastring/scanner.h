@@ -20,6 +20,9 @@ struct MarkerScanner {
   // Takes the next block. False once a Ctrl-Z has ended the text, so that later
   // blocks need not be read.
   bool feed(std::string_view stored);
+  // Goes on with the text of another message of the same file, as on a new
+  // line: a Ctrl-Z that ended the text so far ends no more than that.
+  void nextMessage();
   // Ends the message (its last line counts without a newline too) and puts
   // what was found into scan.
   void finish(MessageScan& scan);

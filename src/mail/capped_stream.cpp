@@ -20,16 +20,17 @@ namespace {
 constexpr std::size_t kRead = std::size_t{1} << 16;
 
 struct Capped {
-  Capped(int file, bool is_mbox) : fd(file), mbox(is_mbox), caps(is_mbox) {}
+  Capped(int file, gint64 from, gint64 to) : fd(file), start(from), end(to), next(from) {}
 
   int fd;
-  bool mbox;
-  HeaderCaps caps;
+  gint64 start;
+  gint64 end;  // -1: the file's end
+  HeaderCaps caps{false};
   std::vector<char> buffer = std::vector<char>(HeaderCaps::kHeadRoom + kRead);
   std::size_t given = 0;    // what GMime has of the buffer
   std::size_t settled = 0;  // what it may have
   std::size_t filled = 0;
-  gint64 next = 0;  // where the file's next bytes are read from
+  gint64 next;  // where the file's next bytes are read from
   bool at_end = false;
   bool failed = false;
   bool ran_out = false;
@@ -44,7 +45,9 @@ struct Capped {
       given = settled = 0;
       filled = held;
       if (!at_end) {
-        ssize_t got = ::pread(fd, buffer.data() + filled, buffer.size() - filled, next);
+        std::size_t room = buffer.size() - filled;
+        if (end >= 0) room = std::min<std::size_t>(room, static_cast<std::size_t>(end - next));
+        ssize_t got = room == 0 ? 0 : ::pread(fd, buffer.data() + filled, room, next);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
           failed = true;
@@ -60,9 +63,9 @@ struct Capped {
   }
 
   void restart() {
-    caps = HeaderCaps(mbox);
+    caps = HeaderCaps(false);
     given = settled = filled = 0;
-    next = 0;
+    next = start;
     at_end = failed = false;
   }
 };
@@ -115,7 +118,7 @@ gboolean cappedEos(GMimeStream* stream) {
 // the going back it can do.
 int cappedReset(GMimeStream* stream) {
   cappedOf(stream).restart();
-  stream->position = 0;
+  stream->position = stream->bound_start;
   return 0;
 }
 
@@ -123,16 +126,18 @@ gint64 cappedSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {
   if (whence == GMIME_STREAM_SEEK_CUR) offset += stream->position;
   if (whence == GMIME_STREAM_SEEK_END || offset < 0) return -1;
   if (offset == stream->position) return offset;
-  if (offset != 0) return -1;
+  if (offset != stream->bound_start) return -1;
   cappedReset(stream);
-  return 0;
+  return offset;
 }
 
 gint64 cappedTell(GMimeStream* stream) { return stream->position; }
 
 gint64 cappedLength(GMimeStream* stream) {
+  const Capped& capped = cappedOf(stream);
+  if (capped.end >= 0) return capped.end - capped.start;
   struct stat st;
-  return ::fstat(cappedOf(stream).fd, &st) == 0 ? static_cast<gint64>(st.st_size) : -1;
+  return ::fstat(capped.fd, &st) == 0 ? static_cast<gint64>(st.st_size) - capped.start : -1;
 }
 
 GMimeStream* cappedSubstream(GMimeStream* stream, gint64 start, gint64 end) {
@@ -145,10 +150,7 @@ GObjectClass* parent_class = nullptr;
 
 void cappedFinalize(GObject* object) {
   PolldeckCappedStream* stream = reinterpret_cast<PolldeckCappedStream*>(object);
-  if (stream->capped) {
-    ::close(stream->capped->fd);
-    delete stream->capped;
-  }
+  delete stream->capped;
   parent_class->finalize(object);
 }
 
@@ -188,11 +190,11 @@ GType cappedStreamType() {
 
 }  // namespace
 
-GMimeStream* cappedMailStream(int fd, bool mbox) {
-  std::unique_ptr<Capped> capped(new Capped(fd, mbox));
+GMimeStream* cappedMailStream(int fd, gint64 start, gint64 end) {
+  std::unique_ptr<Capped> capped(new Capped(fd, start, end));
   auto* stream = static_cast<PolldeckCappedStream*>(g_object_new(cappedStreamType(), nullptr));
   stream->capped = capped.release();
-  g_mime_stream_construct(GMIME_STREAM(stream), 0, -1);
+  g_mime_stream_construct(GMIME_STREAM(stream), start, end);
   return GMIME_STREAM(stream);
 }
 

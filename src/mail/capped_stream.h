@@ -3,11 +3,11 @@
 
 #include <gmime/gmime.h>
 
-// The mail in the seekable file fd, which the stream then owns, read from its
-// start as GMime is to parse it: a mailbox when mbox is set. Its bytes are
-// the file's, with what is past the caps of header_caps.h overwritten; the
-// parts' contents, taken from it as substreams, are read from the file itself.
-GMimeStream* cappedMailStream(int fd, bool mbox);
+// One message of the seekable file fd, its bytes [start, end) (end -1: to the
+// file's end), read as GMime is to parse it; fd stays open. Its bytes are the
+// file's, with what is past the caps of header_caps.h overwritten; the parts'
+// contents, taken from it as substreams, are read from the file itself.
+GMimeStream* cappedMailStream(int fd, gint64 start, gint64 end);
 
 // True when stream could not be read to its end because memory ran out.
 bool cappedStreamRanOut(GMimeStream* stream);

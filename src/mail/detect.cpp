@@ -1,9 +1,12 @@
 // Telling Internet mail from every other message by its first bytes.
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "mail/mail.h"
+#include "mail/separator.h"
 
 namespace {
 
@@ -21,10 +24,21 @@ bool nameChar(char c) { return c > ' ' && c < 127 && c != ':'; }
 bool MailStart::feed(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size() && state_ != State::known; ++at) {
     if (state_ == State::rest || state_ == State::mbox_line) {
-      // The rest of a line does not matter.
+      // The rest of a line does not matter, but for the mbox line's shape.
       const void* end = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+      std::size_t stop =
+          end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()) : bytes.size();
+      if (state_ == State::mbox_line) {
+        mbox_line_.append(bytes.data() + at, std::min(stop - at, kLongestSeparator + 1));
+        if (mbox_line_.size() > kLongestSeparator ||
+            (end && !isMboxSeparator(std::string(kMboxStart) + mbox_line_))) {
+          know(false);
+          break;
+        }
+        mbox_ = end != nullptr;
+      }
       if (!end) break;
-      at = static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data());
+      at = stop;
       state_ = State::line_start;
       continue;
     }
@@ -46,7 +60,7 @@ void MailStart::step(char c) {
       if (state_ != State::known) step(c);
       return;
     case State::line_start:
-      if (c == '\n') return know(mime_);  // the block's end
+      if (c == '\n') return know(mime_ || mbox_);  // the block's end
       if (c == '\r') {
         state_ = State::carriage_return;
       } else if (blank(c)) {
@@ -61,7 +75,7 @@ void MailStart::step(char c) {
       }
       return;
     case State::carriage_return:
-      return know(c == '\n' && mime_);
+      return know(c == '\n' && (mime_ || mbox_));
     case State::name:
       if (c == ':') return endName();
       if (blank(c)) {

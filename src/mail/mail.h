@@ -28,13 +28,13 @@ struct MailSink {
   std::function<bool(std::string_view)> text;
 };
 
-// True when bytes, the start of a file, are Internet mail that declares MIME:
-// a header block (field lines, folded or not, up to an empty line, which bytes
-// must hold) with a MIME-Version field among them, or an mbox "From " line
-// followed by such a block. Anything else is read as plain text: a message
-// whose first lines look like header fields without declaring MIME, mail
-// without MIME (its text is plain text anyway) and a header block that does
-// not end.
+// True when bytes, the start of a file, are Internet mail: a header block
+// (field lines, folded or not, up to an empty line, which bytes must hold)
+// with a MIME-Version field among them, or a mailbox: an mbox separator line
+// (see mail/separator.h) followed by a header block, MIME or not. Anything
+// else is read as plain text: a message whose first lines look like header
+// fields without declaring MIME, mail without MIME (its text is plain text
+// anyway) and a header block that does not end.
 bool looksLikeMail(std::string_view bytes);
 
 // The same told from a file's bytes as they come, in pieces of any size.
@@ -55,6 +55,8 @@ class MailStart {
 
   State state_ = State::mbox_start;
   std::size_t matched_ = 0;  // of the mbox line's start
+  std::string mbox_line_;    // the mbox line so far
+  bool mbox_ = false;        // it is a separator: the file is a mailbox
   std::size_t name_ = 0;     // the length of the field name so far
   bool mime_name_ = false;   // which is MIME-Version so far
   bool fields_ = false;

@@ -13,6 +13,7 @@
 #include "mail/capped_stream.h"
 #include "mail/flowed.h"
 #include "mail/html.h"
+#include "mail/mailbox.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ std::string firstAddress(InternetAddressList* list, bool in_group = false) {
 struct Reader {
   MailSink& sink;
   bool stopped = false;
+  GMimeMessage* announced = nullptr;  // the message whose text is being given
   bool line_open = false;   // the text so far does not end with a newline
   std::vector<char> piece;  // what is being decoded
   std::string converted;
@@ -100,6 +102,7 @@ struct Reader {
 
   void startMessage(GMimeMessage* message) {
     newLine();
+    announced = message;
     if (!sink.message) return;
     MailMessage start;
     start.sender = firstAddress(g_mime_message_get_from(message));
@@ -121,6 +124,8 @@ struct Reader {
       GMimeMultipart* multipart = GMIME_MULTIPART(object);
       if (isType(object, "multipart", "alternative")) {
         walk(shownAlternative(multipart), depth + 1);
+      } else if (isType(object, "multipart", "digest")) {
+        walkDigest(multipart, depth);
       } else {
         for (int i = 0; i < g_mime_multipart_get_count(multipart) && !stopped; ++i)
           walk(g_mime_multipart_get_part(multipart, i), depth + 1);
@@ -128,6 +133,47 @@ struct Reader {
     } else if (GMIME_IS_PART(object) && isType(object, "text", "*")) {
       readText(GMIME_PART(object));
     }
+  }
+
+  // The messages of a digest are messages of their own, each from its own
+  // writer; what follows the digest is the message's that holds it again.
+  void walkDigest(GMimeMultipart* digest, int depth) {
+    GMimeMessage* holder = announced;
+    bool met = false;
+    for (int i = 0; i < g_mime_multipart_get_count(digest) && !stopped; ++i) {
+      GMimeObject* part = g_mime_multipart_get_part(digest, i);
+      GMimeMessage* message =
+          GMIME_IS_MESSAGE_PART(part) && !isAttachment(part)
+              ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))
+              : nullptr;
+      if (!message || depth + 1 > kDeepest) {
+        walk(part, depth + 1);
+        continue;
+      }
+      startMessage(message);
+      met = true;
+      walk(g_mime_message_get_mime_part(message), depth + 2);
+    }
+    if (met && holder && !stopped) startMessage(holder);
+  }
+
+  // One message of the file: its bytes [start, end), to its end when end is -1.
+  void readMessage(int fd, gint64 start, gint64 end) {
+    GMimeStream* file = cappedMailStream(fd, start, end);
+    GMimeParser* parser = g_mime_parser_new_with_stream(file);
+    g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+    // The parts' contents stay in the file, read only when they are shown.
+    g_mime_parser_set_persist_stream(parser, TRUE);
+    if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
+      startMessage(message);
+      walk(g_mime_message_get_mime_part(message), 0);
+      g_object_unref(message);
+    }
+    announced = nullptr;
+    g_object_unref(parser);
+    bool ran_out = cappedStreamRanOut(file);
+    g_object_unref(file);
+    if (ran_out) throw std::bad_alloc();
   }
 
   // A text part, decoded from its transfer encoding as it is read.
@@ -184,29 +230,25 @@ struct Reader {
 }  // namespace
 
 bool readMailFile(int fd, MailSink& sink) {
-  char start[5] = {};
-  bool mbox = ::pread(fd, start, sizeof start, 0) == sizeof start &&
-              std::string_view(start, sizeof start) == "From ";
-  int own = ::dup(fd);
-  if (own < 0) return false;
+  struct Own {
+    int fd;
+    ~Own() {
+      if (fd >= 0) ::close(fd);
+    }
+  } own{::dup(fd)};
+  if (own.fd < 0) return false;
   startGMime();
-  GMimeStream* file = cappedMailStream(own, mbox);
-  GMimeParser* parser = g_mime_parser_new_with_stream(file);
-  g_mime_parser_set_format(parser, mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
-  // The parts' contents stay in the file, read only when they are shown.
-  g_mime_parser_set_persist_stream(parser, TRUE);
-  Reader reader{sink, false, false, std::vector<char>(kPiece), {}};
-  while (!reader.stopped && !g_mime_parser_eos(parser)) {
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    if (!message) break;
-    reader.startMessage(message);
-    reader.walk(g_mime_message_get_mime_part(message), 0);
-    g_object_unref(message);
-    if (!mbox) break;
+  Reader reader{sink, false, nullptr, false, std::vector<char>(kPiece), {}};
+  bool read = true;
+  if (startsMailbox(own.fd)) {
+    // GMime would cut a mailbox at every line that starts with "From ";
+    // only a separator line starts a message.
+    MailboxCutter cutter(own.fd);
+    std::int64_t start = 0, end = 0;
+    while (!reader.stopped && cutter.next(start, end)) reader.readMessage(own.fd, start, end);
+    read = !cutter.failed;
+  } else {
+    reader.readMessage(own.fd, 0, -1);
   }
-  bool ran_out = cappedStreamRanOut(file);
-  g_object_unref(parser);
-  g_object_unref(file);
-  if (ran_out) throw std::bad_alloc();
-  return true;
+  return read;
 }

@@ -1,0 +1,110 @@
+#include "mail/mailbox.h"
+
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "mail/separator.h"
+
+namespace {
+
+// How much of the file is searched at a time.
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+// Where a separator line may start: right after a line end.
+constexpr std::string_view kLineFrom = "\nFrom ";
+// A separator line and the start of the line after it: enough to tell a
+// header field there by its name, which is shorter than a line of mail.
+constexpr std::size_t kSeparatorAndField = 2 * kLongestSeparator + 2;
+
+}  // namespace
+
+bool startsMailbox(int fd) {
+  MailboxCutter cutter(fd);
+  std::string start = cutter.bytes(0, kLongestSeparator + 1);
+  std::size_t end = start.find('\n');
+  return end != std::string::npos && isMboxSeparator(std::string_view(start).substr(0, end));
+}
+
+std::string MailboxCutter::bytes(std::int64_t from, std::size_t n) {
+  std::string out(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, &out[got], n - got, static_cast<off_t>(from + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) failed = true;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  out.resize(got);
+  return out;
+}
+
+bool MailboxCutter::next(std::int64_t& start, std::int64_t& end) {
+  if (done || failed) return false;
+  std::string line = bytes(at, kLongestSeparator + 1);
+  std::size_t line_end = line.find('\n');
+  if (failed) return false;
+  if (line_end == std::string::npos) {
+    // The file ends in the separator line: the message is empty.
+    start = end = at + static_cast<std::int64_t>(line.size());
+    done = true;
+    return true;
+  }
+  start = at + static_cast<std::int64_t>(line_end) + 1;
+  // A separator may follow right after this one: the message is empty then.
+  std::int64_t newline = findSeparator(start - 1);
+  if (failed) return false;
+  if (newline < 0) {
+    end = at = std::max(start, file_end);
+    done = true;
+    return true;
+  }
+  end = std::max(start, newline - (cr_before ? 1 : 0));
+  at = newline + 1;
+  return true;
+}
+
+std::int64_t MailboxCutter::findSeparator(std::int64_t from) {
+  for (;;) {
+    block = bytes(from, kBlock);
+    if (failed) return -1;
+    const char* s = block.data();
+    std::size_t n = block.size();
+    for (std::size_t i = 0; i + kLineFrom.size() <= n;) {
+      const void* hit = ::memmem(s + i, n - i, kLineFrom.data(), kLineFrom.size());
+      if (!hit) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+      std::int64_t newline = from + static_cast<std::int64_t>(i);
+      if (separatorAt(newline)) return newline;
+      if (failed) return -1;
+      ++i;
+    }
+    if (n < kBlock) {
+      file_end = from + static_cast<std::int64_t>(n);
+      return -1;
+    }
+    // The next block starts where a line start that this one cut short does.
+    from += static_cast<std::int64_t>(n - (kLineFrom.size() - 1));
+  }
+}
+
+bool MailboxCutter::separatorAt(std::int64_t newline) {
+  std::int64_t before = std::min<std::int64_t>(newline, 2);
+  std::string around = bytes(newline - before, static_cast<std::size_t>(before) + 1 +
+                                                   kSeparatorAndField);
+  std::string_view text(around);
+  std::string_view ahead = text.substr(static_cast<std::size_t>(before));  // from the newline on
+  cr_before = before > 0 && text[static_cast<std::size_t>(before) - 1] == '\r';
+  // The line that ends at newline is empty when a line end stands right before it.
+  bool after_empty_line = newline == 0 || text[static_cast<std::size_t>(before) - 1] == '\n' ||
+                          (cr_before && before == 2 && text[0] == '\n');
+  std::string_view line = ahead.substr(1);
+  std::size_t line_end = line.find('\n');
+  if (line_end == std::string_view::npos && line.size() > kLongestSeparator) return false;
+  if (!isMboxSeparator(line.substr(0, line_end))) return false;
+  if (after_empty_line) return true;
+  return line_end != std::string_view::npos && startsHeaderField(line.substr(line_end + 1));
+}

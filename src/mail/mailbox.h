@@ -1,0 +1,39 @@
+// Cutting a mailbox (mbox) into its messages, so that each one is parsed as a
+// message of its own, read by its own header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// True when the file fd starts with an mbox separator line.
+bool startsMailbox(int fd);
+
+// The messages of the mailbox in the file fd, one after another. A message
+// ends right before the next separator line (the line end before that
+// belongs to the separator): a "From " line with a separator's shape that
+// starts the file, follows an empty line or is followed by a header field.
+// Any other line, "From " or not, is part of the message it stands in. Holds
+// a block of the file and a few lines at a time, however large it is.
+struct MailboxCutter {
+  explicit MailboxCutter(int file) : fd(file) {}
+
+  // The next message's bytes [start, end) after its separator line; false
+  // when there is none left or the file cannot be read.
+  bool next(std::int64_t& start, std::int64_t& end);
+  bool failed = false;
+
+  // The bytes [from, from + n) of the file, fewer at its end.
+  std::string bytes(std::int64_t from, std::size_t n);
+
+  int fd;
+  std::int64_t at = 0;  // where the next separator line starts
+  bool done = false;
+  std::string block;
+  bool cr_before = false;     // a CR stands before the line end that separatorAt saw
+  std::int64_t file_end = 0;  // known once findSeparator has met it
+
+  // The first line end at or after from that a separator line follows; -1
+  // when there is none.
+  std::int64_t findSeparator(std::int64_t from);
+  bool separatorAt(std::int64_t newline);
+};
