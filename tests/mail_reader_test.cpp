@@ -326,20 +326,25 @@ TEST(MailReader, AMailboxIsCutOnlyAtItsSeparatorLines) {
   } cases[] = {
       {"a body line that starts with From after an empty line",
        tom + "From: tom@harbour.example\n\nHi,\n\nFrom here on, my answers:\n... PD001:BA\n",
-       "Hi,\n\nFrom here on, my answers:\n... PD001:BA\n", {"tom@harbour.example"}},
+       "Hi,\n\nFrom here on, my answers:\n... PD001:BA\n",
+       {"tom@harbour.example"}},
       {"a separator's shape in a paragraph",
        tom + "From: tom@harbour.example\n\nI wrote it on\n" + hanna + "and sent it.\n",
-       "I wrote it on\n" + hanna + "and sent it.\n", {"tom@harbour.example"}},
+       "I wrote it on\n" + hanna + "and sent it.\n",
+       {"tom@harbour.example"}},
       {"after an empty line a separator starts a message, a header or not",
-       tom + "From: tom@harbour.example\n\none\n\n" + hanna + "\ntwo\n", "one\ntwo\n",
+       tom + "From: tom@harbour.example\n\none\n\n" + hanna + "\ntwo\n",
+       "one\ntwo\n",
        {"tom@harbour.example", ""}},
       {"a separator right after a separator",
-       tom + hanna + "From: hanna@lantern.example\n\ntwo\n", "two\n",
+       tom + hanna + "From: hanna@lantern.example\n\ntwo\n",
+       "two\n",
        {"hanna@lantern.example"}},
       {"DOS line ends",
        dos(tom + "From: tom@harbour.example\n\none\n\n" + hanna +
            "From: hanna@lantern.example\n\ntwo\n"),
-       "one\r\ntwo\r\n", {"tom@harbour.example", "hanna@lantern.example"}},
+       "one\r\ntwo\r\n",
+       {"tom@harbour.example", "hanna@lantern.example"}},
   };
   for (const auto& c : cases) {
     Read read = readMail(c.mailbox);
@@ -348,18 +353,39 @@ TEST(MailReader, AMailboxIsCutOnlyAtItsSeparatorLines) {
   }
 }
 
+// The mailbox is searched for separators in blocks of 64 KiB from the first
+// separator line's end on, each block starting five bytes before the last
+// one's end; a separator and the empty line before it may straddle two.
+TEST(MailReader, ASeparatorAcrossBlocks) {
+  const std::string tom =
+      "From tom@harbour.example Mon Mar 13 09:00:00 2023\nFrom: tom@h.example\n\n";
+  const std::string hanna = "From hanna@lantern.example Mon Mar 13 23:41:09 2023\n\ntwo\n";
+  const std::size_t search_start = tom.find('\n');
+  for (std::size_t blocks : {1, 2}) {
+    std::size_t block_end = search_start + blocks * (std::size_t{1} << 16) - (blocks - 1) * 5;
+    for (std::size_t before = 0; before < 10; ++before) {
+      // The line end before "From " stands before bytes ahead of the block's end.
+      std::string body(block_end - before - tom.size() - 1, 'x');
+      for (std::size_t i = 70; i < body.size(); i += 71) body[i] = '\n';
+      Read read = readMail(tom + body + "\n\n" + hanna);
+      ASSERT_EQ(2u, read.messages.size()) << blocks << " " << before;
+      EXPECT_EQ(body + "\ntwo\n", read.text) << blocks << " " << before;
+    }
+  }
+}
+
 // A mailing list's digest: its messages are messages of their own, and what
 // follows them is the list's again.
 TEST(MailReader, TheMessagesOfADigestAreMessages) {
   std::string digest = multipart(
-      "digest", {"\nFrom: Tom <tom@harbour.example>\nDate: Mon, 13 Mar 2023 09:00:00 +0100\n\none\n",
-                 "\nFrom: hanna@lantern.example\n\ntwo\n",
-                 "Content-Type: text/plain\n\nnot a message\n"},
+      "digest",
+      {"\nFrom: Tom <tom@harbour.example>\nDate: Mon, 13 Mar 2023 09:00:00 +0100\n\none\n",
+       "\nFrom: hanna@lantern.example\n\ntwo\n", "Content-Type: text/plain\n\nnot a message\n"},
       "d");
-  std::string mail = "From: list@polldeck.example\nDate: Tue, 14 Mar 2023 12:00:00 +0100\n"
-                     "MIME-Version: 1.0\n" +
-                     multipart("mixed", {part("text/plain", "intro\n"), digest,
-                                         part("text/plain", "trailer\n")});
+  std::string mail =
+      "From: list@polldeck.example\nDate: Tue, 14 Mar 2023 12:00:00 +0100\n"
+      "MIME-Version: 1.0\n" +
+      multipart("mixed", {part("text/plain", "intro\n"), digest, part("text/plain", "trailer\n")});
   Read read = readMail(mail);
   EXPECT_EQ("intro\none\ntwo\nnot a message\ntrailer\n", read.text);
   EXPECT_EQ((std::vector<std::string>{"list@polldeck.example", "tom@harbour.example",

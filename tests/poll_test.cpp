@@ -366,8 +366,8 @@ TEST(Poll, TheMessagesOfADigestCountForTheirWriters) {
   GTEST_SKIP() << "built without mail";
 #endif
   auto inner = [](const std::string& sender, const std::string& date, const std::string& body) {
-    return "\nFrom: " + sender + "\n" + (date.empty() ? "" : "Date: " + date + "\n") + "\n" +
-           body + "\n";
+    return "\nFrom: " + sender + "\n" + (date.empty() ? "" : "Date: " + date + "\n") + "\n" + body +
+           "\n";
   };
   std::string digest =
       "From list@polldeck.example Tue Mar 14 12:00:00 2023\nFrom: list@polldeck.example\n"
@@ -375,12 +375,12 @@ TEST(Poll, TheMessagesOfADigestCountForTheirWriters) {
       "Content-Type: multipart/mixed; boundary=m\n\n--m\n"
       "Content-Type: multipart/digest; boundary=d\n\n--d\n" +
       inner("tom@harbour.example", "Mon, 13 Mar 2023 09:00:00 +0100", "... PD002:AA") + "--d\n" +
-      inner("hanna@lantern.example", "Mon, 13 Mar 2023 10:00:00 +0100", "... PD002:BB") +
-      "--d\n" + inner("ole@fjord.example", "", "... PD002:AB") +
+      inner("hanna@lantern.example", "Mon, 13 Mar 2023 10:00:00 +0100", "... PD002:BB") + "--d\n" +
+      inner("ole@fjord.example", "", "... PD002:AB") +
       "--d--\n\n--m\nContent-Type: text/plain\n\nThe list votes too.\n... PD002:AA\n--m--\n";
   // Tom wrote again later, straight to the list: that message gives his vote.
-  std::string box = digest + mail("tom@harbour.example", "Wed, 15 Mar 2023 10:00:00 +0100",
-                                  "... PD002:BB");
+  std::string box =
+      digest + mail("tom@harbour.example", "Wed, 15 Mar 2023 10:00:00 +0100", "... PD002:BB");
   Poll p = poll({{"box.mbox", box}});
   EXPECT_EQ(0, p.status) << p.err;
   EXPECT_EQ(banner() + "Votes: in mail one per sender, from their latest message.\n\n" +

@@ -1,6 +1,6 @@
 // Telling Internet mail from every other message by its first bytes.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,7 +27,8 @@ bool MailStart::feed(std::string_view bytes) {
       // The rest of a line does not matter, but for the mbox line's shape.
       const void* end = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
       std::size_t stop =
-          end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()) : bytes.size();
+          end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data())
+              : bytes.size();
       if (state_ == State::mbox_line) {
         mbox_line_.append(bytes.data() + at, std::min(stop - at, kLongestSeparator + 1));
         if (mbox_line_.size() > kLongestSeparator ||

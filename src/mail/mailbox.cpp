@@ -93,8 +93,8 @@ std::int64_t MailboxCutter::findSeparator(std::int64_t from) {
 
 bool MailboxCutter::separatorAt(std::int64_t newline) {
   std::int64_t before = std::min<std::int64_t>(newline, 2);
-  std::string around = bytes(newline - before, static_cast<std::size_t>(before) + 1 +
-                                                   kSeparatorAndField);
+  std::string around =
+      bytes(newline - before, static_cast<std::size_t>(before) + 1 + kSeparatorAndField);
   std::string_view text(around);
   std::string_view ahead = text.substr(static_cast<std::size_t>(before));  // from the newline on
   cr_before = before > 0 && text[static_cast<std::size_t>(before) - 1] == '\r';

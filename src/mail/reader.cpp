@@ -142,10 +142,9 @@ struct Reader {
     bool met = false;
     for (int i = 0; i < g_mime_multipart_get_count(digest) && !stopped; ++i) {
       GMimeObject* part = g_mime_multipart_get_part(digest, i);
-      GMimeMessage* message =
-          GMIME_IS_MESSAGE_PART(part) && !isAttachment(part)
-              ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))
-              : nullptr;
+      GMimeMessage* message = GMIME_IS_MESSAGE_PART(part) && !isAttachment(part)
+                                  ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))
+                                  : nullptr;
       if (!message || depth + 1 > kDeepest) {
         walk(part, depth + 1);
         continue;
