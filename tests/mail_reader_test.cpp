@@ -290,15 +290,13 @@ TEST(MailReader, TheTextAroundTheParts) {
                            around + "--b\n" + part("text/plain", "one\n") + "\n--b\n" + inner +
                            around + "--b\n" + part("text/plain", "three\n") + "\n--b--\n" + around;
   EXPECT_EQ("one\ntwo\nthree\n", readMail(mail).text);
-  // In a mailbox the next message still comes after the long text, with one
-  // more message before it that has neither sender nor text.
+  // In a mailbox the next message still comes after the long text.
   Read read = readMail("From a Mon Mar 13 09:00:00 2023\n" + mail +
                        "From b Mon Mar 13 09:00:00 2023\n" + kHeader + "\nfour\n");
   EXPECT_EQ("one\ntwo\nthree\nfour\n", read.text);
   std::vector<std::string> senders;
   for (const MailMessage& m : read.messages) senders.push_back(m.sender);
-  EXPECT_EQ((std::vector<std::string>{"hanna@lantern.example", "", "hanna@lantern.example"}),
-            senders);
+  EXPECT_EQ((std::vector<std::string>{"hanna@lantern.example", "hanna@lantern.example"}), senders);
 }
 
 TEST(MailReader, ABigPartComesInPieces) {
