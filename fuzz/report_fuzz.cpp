@@ -90,9 +90,12 @@ std::string replies(std::string_view answers) {
   return keyboard;
 }
 
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
-bool endsWithEmptyLine(const std::string& text) {
-  return text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0;
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
 }
 
 void makeWithReplies(const std::string& keyboard) {
@@ -105,21 +108,22 @@ void makeWithReplies(const std::string& keyboard) {
   std::string made = dir.read("made.txt");
   if (made.compare(0, head.size(), head) != 0) fail("MAKE's file without its head", run);
   if (run.status == 0) {
-    if (!run.err.empty() || !endsWithEmptyLine(made)) fail("MAKE's file is unfinished", run);
+    if (!run.err.empty() || !endsWith(made, "\r\n\r\n")) fail("MAKE's file is unfinished", run);
   } else if (run.status != 1 || run.err != kNoMoreInput) {
     fail("MAKE ended with an unexpected status", run);
   }
 }
 
-// EDIT rewrites the message READ used, or leaves it as it was.
+// EDIT changes the answers of the message READ used where they stand and
+// keeps its other lines, or leaves the file as it was.
 void editWithReplies(const std::string& keyboard) {
   const ScratchDir& dir = scratch();
   std::string before = dir.read("message.txt");
   RunResult run = runInProcess({"EDIT", dir.path(), dir.file("message.txt")}, keyboard);
   std::string after = dir.read("message.txt");
   if (run.status == 0) {
-    std::string head = dos(std::string(PD_SIGN) + "Your new Polldeck datastring:\n\n... PD001:");
-    if (!run.err.empty() || after.compare(0, head.size(), head) != 0 || !endsWithEmptyLine(after))
+    if (!run.err.empty() || !startsWith(after, "Hello\n... PD001:") ||
+        !endsWith(after, "\nBye\n") || after.size() < before.size())
       fail("EDIT saved a file of another shape", run);
   } else if (after != before) {
     fail("EDIT changed the file although it failed", run);
