@@ -1,13 +1,13 @@
 // DOS text files, the same on every platform: on input every CR is dropped and
 // a Ctrl-Z ends the text; on output every newline becomes CR LF. Files opened
 // for writing are always truncated (a rewritten one when it is closed). No
-// other module touches file modes.
+// other module touches file modes, but the block reader (blocks.h), which
+// takes bytes as they are stored.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,47 +41,6 @@ bool fileHasBytes(const std::string& path);
 // Reads a file's bytes exactly as stored, CRs and Ctrl-Z included, for a look
 // at how it was written. False when it cannot be opened or read.
 bool readRawFile(const std::string& path, std::string& bytes);
-
-// Reads a file's bytes as stored (CRs and Ctrl-Z untouched, see toDosText) in
-// large blocks, for files of any size in bounded memory. A large regular file is
-// mapped into memory one window at a time where the platform can do that, so
-// its bytes are not copied at all; anything else is read into a buffer. When
-// another program cuts a mapped file shorter while it is being read, the run
-// ends at once with status 1 and shrunk_message on the error console, instead
-// of the bus error the system would raise.
-struct FileBlocks {
-  FileBlocks() = default;
-  FileBlocks(const FileBlocks&) = delete;
-  FileBlocks& operator=(const FileBlocks&) = delete;
-  ~FileBlocks();
-
-  // False when the path cannot be opened for reading (a folder included).
-  bool open(const std::string& path);
-  // Reads standard input instead, a pipe of any length included; it stays
-  // open when this is closed.
-  bool openStandardInput();
-  // The next block of the file, valid until the next call; empty at the end.
-  std::string_view next();
-  // True when reading stopped on an error rather than at the end.
-  bool failed() const { return error; }
-  void close();
-
-  // For tests only: when not negative, this many more windows are mapped and
-  // the mapping after them fails, as it may when address space runs short;
-  // it is back at -1 then.
-  static inline int mappings_before_failure = -1;
-
-  std::string shrunk_message;
-  std::FILE* file = nullptr;
-  bool borrowed = false;  // standard input, which is not ours to close
-  bool error = false;
-  unsigned long long size = 0;    // of a mapped file
-  unsigned long long offset = 0;  // where the next window of a mapped file starts
-  void* window = nullptr;
-  std::size_t window_size = 0;
-  std::unique_ptr<char[]> buffer;
-  std::size_t buffer_size = 0;
-};
 
 // The bytes DosOutput writes for text: every newline as CR LF.
 std::string dosFileBytes(std::string_view text);

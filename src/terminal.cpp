@@ -86,6 +86,7 @@ TerminalSettings detectTerminal() {
   // A console, not only a character device: NUL is one of those too.
   found.screen = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   found.keyboard = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  found.error_screen = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
   found.utf8 = GetConsoleOutputCP() == CP_UTF8;
   if (const char* charset = std::getenv("POLLDECK_CHARSET")) found.charset = charset;
   return found;
@@ -163,6 +164,7 @@ TerminalSettings detectTerminal() {
   TerminalSettings found;
   found.screen = isatty(STDOUT_FILENO) == 1;
   found.keyboard = isatty(STDIN_FILENO) == 1;
+  found.error_screen = isatty(STDERR_FILENO) == 1;
   if (const char* charset = std::getenv("POLLDECK_CHARSET")) found.charset = charset;
   // The user's locale is asked for its character set only: the program itself
   // keeps running in the "C" locale, so that nothing else changes by a byte.

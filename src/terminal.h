@@ -13,6 +13,7 @@ struct TerminalSettings {
   bool utf8 = false;      // that terminal shows UTF-8
   std::string charset;    // POLLDECK_CHARSET: what questionnaires not in UTF-8 are in; "" for CP437
   bool keyboard = false;  // standard input is a terminal: a person types it
+  bool error_screen = false;  // standard error is a terminal, where POLL shows how far it is
 };
 
 // What this run's console is. All off until main fills it; tests set it directly.

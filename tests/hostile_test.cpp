@@ -40,6 +40,9 @@ std::string cantOpen(const std::string& path) {
   return "Can't open \"" + path + "\"...\n";
 }
 
+// READ and EDIT read one message file; POLL is the mode that takes folders.
+const char* const kFolderGiven = "\"adir\" is a folder, not a message file...\n";
+
 // A plain-style report of question and answer pairs, as a file.
 std::string report(const std::vector<std::pair<std::string, std::string>>& blocks) {
   std::string text = banner();
@@ -183,10 +186,10 @@ std::vector<Case> hostileCases() {
       {"folder as CFG, READ", {{"q/PD001.cfg", kFolder}, {"msg.txt", kMessage}}, read, "", 1,
        cantOpenCfg("q/PD001.cfg") + "\n", {{"out.txt", dos(cantOpenCfg("q/PD001.cfg") + "\n")}}},
       {"folder as message, READ", {{"q/PD001.cfg", kAgeSmoke}, {"adir", kFolder}},
-       {"READ", "q/", "adir", "out.txt", "NOANSI"}, "", 1, cantOpen("adir") + "\n",
-       {{"out.txt", dos(cantOpen("adir") + "\n")}}},
+       {"READ", "q/", "adir", "out.txt", "NOANSI"}, "", 1, kFolderGiven,
+       {{"out.txt", dos(kFolderGiven)}}},
       {"folder as message, EDIT", {{"q/PD001.cfg", kAgeSmoke}, {"adir", kFolder}},
-       {"EDIT", "q/", "adir"}, "1\n1\n", 1, cantOpen("adir") + "\n", {}},
+       {"EDIT", "q/", "adir"}, "1\n1\n", 1, kFolderGiven, {}},
       {"folder as output, READ",
        {{"q/PD001.cfg", kAgeSmoke}, {"msg.txt", kMessage}, {"adir", kFolder}},
        {"READ", "q/", "msg.txt", "adir", "NOANSI"}, "", 1, cantOpen("adir"), {}},

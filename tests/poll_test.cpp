@@ -148,11 +148,6 @@ TEST(Poll, FailuresKeepTheOldResults) {
        kAgeSmoke,
        1,
        "Can't open \"@gone.txt\"...\n\n"},
-      {"a folder among the files",
-       {{"a.txt", "... PD002:BA\n"}, {"sub", ""}},
-       kAgeSmoke,
-       1,
-       "Can't open \"@sub\"...\n\n"},
       {"a malformed questionnaire",
        {{"a.txt", "... PD002:BA\n"}},
        "/002-002/0006@\n",
@@ -166,10 +161,7 @@ TEST(Poll, FailuresKeepTheOldResults) {
     dir.write("out.txt", old_results);
     std::vector<std::string> args{"POLL", dir.file("q/"), dir.file("out.txt"), "CSV"};
     for (const auto& [name, text] : c.files) {
-      if (text.empty())
-        std::filesystem::create_directory(dir.file(name));
-      else if (text != "<none>")
-        dir.write(name, text);
+      if (text != "<none>") dir.write(name, text);
       args.push_back(dir.file(name));
     }
     std::vector<std::string> before;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dostext.h"
+#include "blocks.h"
 #include "support.h"
 #include "unpack/decoders.h"
 

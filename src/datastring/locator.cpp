@@ -4,9 +4,8 @@
 
 #include "datastring/datastring.h"
 #include "datastring/scanner.h"
-#include "dostext.h"
 #include "exit.h"
-#include "mail/mail.h"
+#include "messages/messages.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 
@@ -47,26 +46,17 @@ MessageScan scanText(std::string_view bytes) {
 
 MessageScan scanMessage(const std::string& path, bool standard_input) {
   MessageScan scan;
-  FileBlocks in;
-  if (!(standard_input ? in.openStandardInput() : in.open(path))) return scan;
-  in.shrunk_message = cantOpenMessage(path) + "\n";
   MarkerScanner scanner;
-  std::string_view block = in.next();
-  // Mail is searched in the text its reader shows. A Ctrl-Z ends the text
-  // of the message it stands in, not that of the messages after it.
-  bool told = false;
-  if (isMail(in, block) && readAsMail(path, told)) {
-    MailSink mail{[&scanner](const MailMessage&) { scanner.nextMessage(); },
-                  [&scanner](std::string_view text) {
-                    scanner.feed(text);
-                    return true;
-                  }};
-    if (!readMailText(in, block, mail)) return scan;
-    block = {};
-  }
-  for (; !block.empty() && scanner.feed(block); block = in.next()) {
-  }
-  if (in.failed()) return scan;
+  MessageSink sink;
+  // In mail a Ctrl-Z ends the text of the message it stands in, not that of
+  // the messages after it; in a plain file it ends the file's.
+  bool mail = false;
+  sink.message = [&scanner, &mail](const MessageStart& start) {
+    mail = start.mail;
+    if (mail) scanner.nextMessage();
+  };
+  sink.text = [&scanner, &mail](std::string_view text) { return scanner.feed(text) || mail; };
+  if (!readMessageFile(path, standard_input, sink, scan.failure)) return scan;
   scanner.finish(scan);
   scan.opened = true;
   return scan;
@@ -112,7 +102,7 @@ std::string findPD100String(const std::string& path) {
 std::string locateDatastring(const std::string& message_path, const std::string& folder,
                              bool standard_input) {
   MessageScan scan = scanMessage(message_path, standard_input);
-  if (!scan.opened) failWith(cantOpenMessage(message_path));
+  if (!scan.opened) failWith(scan.failure);
   Datastring datastring;
   if (!chooseDatastring(scan, datastring)) failNotFound();
   useDatastring(datastring);

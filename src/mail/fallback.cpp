@@ -14,12 +14,12 @@ const MailModule& mailModule() {
   return none;
 }
 
-bool readMailText(FileBlocks&, std::string_view, MailSink&) { return false; }
+bool readMailText(BlockSource&, std::string_view, MailSink&) { return false; }
 
 bool readMailText(const std::string&, MailSink&) { return false; }
 
 // Looking further into a file is for a program that can read the mail it finds.
-bool isMail(FileBlocks&, std::string_view& first) { return looksLikeMail(first); }
+bool isMail(BlockSource&, std::string_view& first) { return looksLikeMail(first); }
 #endif
 
 bool haveMailReader() { return mailModule().read != nullptr; }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-struct FileBlocks;
+struct BlockSource;
 
 // A message of a mailbox as it starts: who wrote it and when.
 struct MailMessage {
@@ -64,13 +64,14 @@ class MailStart {
   bool mail_ = false;
 };
 
-// The same for the file that in reads, however long its header block: first
-// is the block that in gave first. Where first does not tell, the file is
-// looked at further, where it lies; a file that cannot be read twice (standard
-// input, a pipe) is first copied to a temporary file, which in then reads from
-// its start, first being its first block. Where no copy can be made, first
-// alone tells, as it did before anything was read after it.
-bool isMail(FileBlocks& in, std::string_view& first);
+// The same for the file whose bytes source gives, however long its header
+// block: first is the block that source gave first. Where first does not tell,
+// the file is looked at further, where it lies; bytes that cannot be read
+// twice (standard input, a pipe, a decoder's) are first copied to a temporary
+// file, which source then reads from its start, first being its first block.
+// Where no copy can be made, first alone tells, as it did before anything was
+// read after it.
+bool isMail(BlockSource& source, std::string_view& first);
 
 // True when this program can read mail: its mail module is there and loads.
 bool haveMailReader();
@@ -89,8 +90,8 @@ bool readAsMail(const std::string& path, bool& told);
 // reader.
 bool readMailText(const std::string& path, MailSink& sink);
 
-// The same for a file the caller has begun to read through in; first is the
-// block that in gave first. A file that cannot be read twice (standard input,
-// a pipe) is copied to a temporary file on the way, so that its mail is read
-// in bounded memory however large it is.
-bool readMailText(FileBlocks& in, std::string_view first, MailSink& sink);
+// The same for the file whose bytes source gives; first is the block it gave
+// first, if any. Bytes that cannot be read again (standard input, a pipe, what
+// a decoder gives) are copied to a temporary file on the way, so that their
+// mail is read in bounded memory however large it is.
+bool readMailText(BlockSource& source, std::string_view first, MailSink& sink);

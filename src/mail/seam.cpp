@@ -1,16 +1,11 @@
 // Reading mail through the mail module, loaded the first time mail is met.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
-#include "dostext.h"
+#include "blocks.h"
 #include "mail/load.h"
 #include "mail/mail.h"
 #include "mail/spool.h"
@@ -61,55 +56,30 @@ bool readThroughModule(int fd, MailSink& sink) {
   return result == kMailRead;
 }
 
-// Copies first and what next gives after it, up to an empty block, into a
-// temporary file and reads the mail from there. failed tells whether next
-// ended on an error.
-template <typename Next, typename Failed>
-bool readCopied(std::string_view first, Next next, Failed failed, MailSink& sink) {
+// Copies first and what source gives after it into a temporary file and reads
+// the mail from there.
+bool readCopied(std::string_view first, BlockSource& source, MailSink& sink) {
   int copy = temporaryFile();
   if (copy < 0) return false;
   bool copied = writeAll(copy, first);
-  for (std::string_view block = next(); copied && !block.empty(); block = next())
+  for (std::string_view block = source.next(); copied && !block.empty(); block = source.next())
     copied = writeAll(copy, block);
-  bool read = copied && !failed() && readThroughModule(copy, sink);
+  bool read = copied && !source.failed() && readThroughModule(copy, sink);
   ::close(copy);
   return read;
 }
 
-bool isRegularFile(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool readStandardInput(MailSink& sink) {
-  std::vector<char> buffer(std::size_t{1} << 20);
-  bool failed = false;
-  auto next = [&]() -> std::string_view {
-    for (;;) {
-      ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      failed = n < 0;
-      return n > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(n)) : "";
-    }
-  };
-  return readCopied(
-      {}, next, [&failed] { return failed; }, sink);
-}
-
 }  // namespace
 
-bool readMailText(FileBlocks& in, std::string_view first, MailSink& sink) {
-  if (!in.file || !haveMailReader()) return false;
-  int fd = fileno(in.file);
-  if (isRegularFile(fd)) return readThroughModule(fd, sink);
-  return readCopied(
-      first, [&in] { return in.next(); }, [&in] { return in.failed(); }, sink);
+bool readMailText(BlockSource& source, std::string_view first, MailSink& sink) {
+  if (!haveMailReader()) return false;
+  if (source.seekable_fd >= 0) return readThroughModule(source.seekable_fd, sink);
+  return readCopied(first, source, sink);
 }
 
 bool readMailText(const std::string& path, MailSink& sink) {
-  if (path == "-") return haveMailReader() && readStandardInput(sink);
   FileBlocks in;
-  if (!in.open(path)) return false;
-  std::string_view first = in.next();
-  return !in.failed() && readMailText(in, first, sink);
+  if (!(path == "-" ? in.openStandardInput() : in.open(path))) return false;
+  BlockSource source = blocksOf(in);
+  return readMailText(source, {}, sink);
 }

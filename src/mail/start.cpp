@@ -1,14 +1,13 @@
 // Telling mail by its start where the header block runs on past the first
 // block that a reader of the file sees.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "dostext.h"
+#include "blocks.h"
 #include "mail/mail.h"
 #include "mail/spool.h"
 
@@ -17,50 +16,44 @@ namespace {
 // How much of the header block is read at a time.
 constexpr std::size_t kLook = std::size_t{1} << 20;
 
-// Copies first and what in gives after it into a temporary file, which in then
-// reads from its start. False when in has been read but no copy could be made.
-bool readFromCopy(FileBlocks& in, std::string_view& first) {
+// Copies first and what source gives after it into a temporary file, which
+// source then reads from its start. False when source has been read but no
+// copy could be made: source then gives nothing more, and tells it failed.
+bool readFromCopy(BlockSource& source, std::string_view& first) {
   int copy = temporaryFile();
   if (copy < 0) return false;
   bool copied = writeAll(copy, first);
-  for (std::string_view block = in.next(); copied && !block.empty(); block = in.next())
+  for (std::string_view block = source.next(); copied && !block.empty(); block = source.next())
     copied = writeAll(copy, block);
-  copied = copied && !in.failed();
+  copied = copied && !source.failed();
   // Opened again by its name under /dev/fd, which it keeps there though it has
   // none in its folder, the copy is read as any other file is.
-  bool opened = copied && in.open("/dev/fd/" + std::to_string(copy));
+  auto blocks = std::make_shared<FileBlocks>();
+  bool opened = copied && blocks->open("/dev/fd/" + std::to_string(copy));
   ::close(copy);
   if (!opened) {
-    in.close();
-    in.error = true;
+    source = BlockSource{[] { return std::string_view(); }, [] { return true; }, nullptr, -1};
     first = {};
     return false;
   }
-  first = in.next();
+  source = blocksOf(blocks);
+  first = source.next();
   return true;
 }
 
 }  // namespace
 
-bool isMail(FileBlocks& in, std::string_view& first) {
+bool isMail(BlockSource& source, std::string_view& first) {
   MailStart start;
-  if (!start.feed(first) || !in.file) return start.mail();
-  struct stat st;
-  if (::fstat(fileno(in.file), &st) != 0) return false;
-  off_t at;
-  if (S_ISREG(st.st_mode)) {
-    at = in.window ? static_cast<off_t>(in.offset) : ::ftello(in.file);
-    if (at < 0) return false;
-  } else {
-    at = static_cast<off_t>(first.size());
-    if (!readFromCopy(in, first)) return false;
-  }
-  // The rest of the header block is read where it lies, so that in still
+  if (!start.feed(first)) return start.mail();
+  // The start seen so far is first, however source goes on.
+  off_t at = static_cast<off_t>(first.size());
+  if (source.seekable_fd < 0 && !readFromCopy(source, first)) return false;
+  // The rest of the header block is read where it lies, so that source still
   // gives the file's blocks from where it stands.
-  int fd = fileno(in.file);
   std::vector<char> look(kLook);
   for (;;) {
-    ssize_t n = ::pread(fd, look.data(), look.size(), at);
+    ssize_t n = ::pread(source.seekable_fd, look.data(), look.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return start.mail();
     at += n;

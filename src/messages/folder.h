@@ -8,6 +8,14 @@
 // True when path names a folder (also through a symbolic link).
 bool isFolderPath(const std::string& path);
 
+// True when nothing is at path any more, as when a mail program has moved a
+// message on since the walk listed it.
+bool isGone(const std::string& path);
+
+// The size of the regular file at path (also through a symbolic link); -1
+// for anything else.
+long long regularFileSize(const std::string& path);
+
 // Hands visit the path of every regular file under folder, at any depth, in
 // the order of their paths compared byte by byte. Files and folders whose
 // names start with "." are left out, a mail program's own files among them,

@@ -6,8 +6,10 @@
 #include "datastring/scanner.h"
 #include "dostext.h"
 #include "exit.h"
-#include "mail/mail.h"
+#include "messages/folder.h"
+#include "messages/messages.h"
 #include "poll/count.h"
+#include "poll/progress.h"
 #include "poll/results.h"
 #include "poll/tally.h"
 #include "polldeck.h"
@@ -18,12 +20,13 @@
 
 namespace {
 
-// One message of a mail file as it is read: its sender, and its text searched
-// as READ searches a message.
-struct MailCount {
+// The message being read, searched as its kind says: in plain text every
+// qualifying line counts, each distinct datastring once; in mail the last
+// datastring, as READ would take it, is its sender's vote.
+struct MessageCount {
   PollCount& count;
   const CountVote& vote;
-  MailMessage message;
+  MessageStart start;
   MarkerScanner scanner;
   bool open = false;
 };
@@ -36,68 +39,69 @@ std::string voterOf(const std::string& sender) {
   return voter;
 }
 
-// The message's vote is its last datastring, as READ would take it; one
-// without a sender is counted as a plain message's string is.
-void endMessage(MailCount& mail) {
-  if (!mail.open) return;
-  MessageScan scan;
-  mail.scanner.finish(scan);
-  mail.scanner = MarkerScanner();
-  mail.open = false;
-  Datastring datastring;
-  if (!chooseDatastring(scan, datastring)) return;
-  PollCount& count = mail.count;
+// A mail message's vote; one without a sender is counted as a plain
+// message's string is.
+void countMail(MessageCount& message, const Datastring& datastring) {
+  PollCount& count = message.count;
   count.found = true;
-  if (mail.message.sender.empty()) {
+  if (message.start.sender.empty()) {
     count.tally.plain_votes = true;
-    if (firstTimeSeen(count.voters, datastring) && !mail.vote(count.tally, datastring))
+    if (firstTimeSeen(count.voters, datastring) && !message.vote(count.tally, datastring))
       failMalformed();
     return;
   }
   count.tally.mail_votes = true;
-  offerMailVote(count.voters, voterOf(mail.message.sender),
-                mail.message.dated ? mail.message.date : 0, datastring);
+  offerMailVote(count.voters, voterOf(message.start.sender),
+                message.start.dated ? message.start.date : 0, datastring);
 }
 
-void countMail(PollCount& count, const CountVote& vote, FileBlocks& in, std::string_view first,
-               const std::string& cant_open) {
-  MailCount mail{count, vote, {}, {}, false};
-  MailSink sink;
-  sink.message = [&mail](const MailMessage& message) {
-    endMessage(mail);
-    mail.message = message;
-    mail.open = true;
-  };
-  sink.text = [&mail](std::string_view text) {
-    mail.open = true;
-    mail.scanner.feed(text);
-    return true;
-  };
-  if (!readMailText(in, first, sink)) failWith(cant_open);
-  endMessage(mail);
-}
-
-// told tells whether the run said already that it reads mail as plain text.
-void countFile(PollCount& count, const CountVote& vote, const std::string& path, bool& told) {
-  FileBlocks in;
-  std::string cant_open = cantOpenMessage(path);
-  if (!(isStandardStream(path) ? in.openStandardInput() : in.open(path))) failWith(cant_open);
-  in.shrunk_message = cant_open + "\n";
-  std::string_view block = in.next();
-  // Mail counts one vote per sender, from the text its reader shows.
-  if (isMail(in, block) && readAsMail(path, told))
-    return countMail(count, vote, in, block, cant_open);
-  MarkerScanner scanner;
-  scanner.every_line = true;
-  for (; !block.empty(); block = in.next()) {
-    bool more = scanner.feed(block);
-    if (!countLines(count, scanner, vote)) failMalformed();
-    if (!more) break;
+void endMessage(MessageCount& message) {
+  if (!message.open) return;
+  message.open = false;
+  MessageScan scan;
+  message.scanner.finish(scan);
+  if (!message.start.mail) {
+    if (!countLines(message.count, message.scanner, message.vote)) failMalformed();
+    return;
   }
-  if (in.failed()) failWith(cant_open);
-  MessageScan ignored;
-  scanner.finish(ignored);
-  if (!countLines(count, scanner, vote)) failMalformed();
+  Datastring datastring;
+  if (chooseDatastring(scan, datastring)) countMail(message, datastring);
+}
+
+void beginMessage(MessageCount& message, const MessageStart& start) {
+  endMessage(message);
+  message.start = start;
+  message.scanner = MarkerScanner();
+  message.scanner.every_line = !start.mail;
+  message.open = true;
+}
+
+// A Ctrl-Z ends the text of a plain file; in mail it ends one message's at
+// most.
+bool takeText(MessageCount& message, std::string_view text) {
+  bool more = message.scanner.feed(text);
+  if (message.start.mail) return true;
+  if (!countLines(message.count, message.scanner, message.vote)) failMalformed();
+  return more;
+}
+
+// Progress is shown only where a person watches: on a terminal.
+Progress progressFor(const std::vector<std::string>& files) {
+  Progress progress;
+  if (!terminal.error_screen) return progress;
+  progress.out = con_err;
+  progress.started = Progress::Clock::now();
+  progress.files_total = static_cast<long long>(files.size());
+  progress.bytes_total = 0;
+  for (const std::string& path : files) {
+    long long size = isStandardStream(path) ? -1 : regularFileSize(path);
+    if (!isStandardStream(path) && size < 0) progress.files_total = -1;
+    if (size < 0 || progress.bytes_total < 0)
+      progress.bytes_total = -1;
+    else
+      progress.bytes_total += size;
+  }
+  return progress;
 }
 
 }  // namespace
@@ -107,15 +111,34 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   // The results must not replace one of the files they are counted from.
   for (const std::string& path : files)
     refuseOutputOverInput(out_path, path, "message file", "POLL");
+  Progress progress = progressFor(files);
   PollCount count;
   CountVote vote = [&](PollTally& tally, const Datastring& datastring) {
-    if (!tally.questionnaires.count(datastring.number))
+    if (!tally.questionnaires.count(datastring.number)) {
+      // Loading a questionnaire may end the run with a message.
+      progress.clear();
       refuseOutputOverInput(out_path, folder + questionnaireFileName(datastring.number),
                             "questionnaire", "POLL");
+    }
     return countVote(tally, folder, datastring);
   };
-  bool told = false;
-  for (const std::string& path : files) countFile(count, vote, path, told);
+  MessageCount message{count, vote, {}, {}, false};
+  MessageSink sink;
+  sink.message = [&message](const MessageStart& start) { beginMessage(message, start); };
+  sink.text = [&message](std::string_view text) { return takeText(message, text); };
+  if (progress.out)
+    sink.progress = [&progress](const ReadSoFar& so_far) {
+      progress.show(so_far, Progress::Clock::now());
+    };
+  for (const std::string& path : files) {
+    std::string failure;
+    if (!readMessagesUnder(path, sink, failure)) {
+      progress.clear();
+      failWith(failure);
+    }
+    endMessage(message);
+  }
+  progress.clear();
   if (!count.found) failNotFound();
   // Each sender's latest message gives their vote, known only once all are read.
   for (const auto& [sender, held] : count.voters.by_sender)

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "messages/messages.h"
+#include "messages/sink.h"
 
 // The line for so_far, with the totals where they are known (-1 where not):
 // "POLL: 3 of 10 files, 1.2 of 4.0 GiB, 812 messages".

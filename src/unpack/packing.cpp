@@ -1,6 +1,6 @@
 #include "unpack/packing.h"
 
-#include "dostext.h"
+#include "blocks.h"
 #include "unpack/module.h"
 
 namespace {

@@ -1,0 +1,73 @@
+// Reading a file's bytes block by block, as they are stored, and the form
+// every source of a file's bytes takes: the file itself, standard input, or a
+// decoder over another source.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Where a file's bytes come from, one block after another.
+struct BlockSource {
+  // The next block, valid until the next call; empty at the end.
+  std::function<std::string_view()> next;
+  // True when the reading stopped on an error rather than at the end.
+  std::function<bool()> failed;
+  // What to say then, for a source with words of its own (a decoder's: the
+  // file is cut short). May be empty, or give "": the file could not be read.
+  std::function<std::string()> failure;
+  // A regular file that holds exactly these bytes from its start, for a
+  // reader that must go back and forth in them (the mail reader); -1 when the
+  // bytes exist only as they come (a pipe, a decoder).
+  int seekable_fd = -1;
+};
+
+// Reads a file's bytes as stored (CRs and Ctrl-Z untouched, see toDosText) in
+// large blocks, for files of any size in bounded memory. A large regular file is
+// mapped into memory one window at a time where the platform can do that, so
+// its bytes are not copied at all; anything else is read into a buffer. When
+// another program cuts a mapped file shorter while it is being read, the run
+// ends at once with status 1 and shrunk_message on the error console, instead
+// of the bus error the system would raise.
+struct FileBlocks {
+  FileBlocks() = default;
+  FileBlocks(const FileBlocks&) = delete;
+  FileBlocks& operator=(const FileBlocks&) = delete;
+  ~FileBlocks();
+
+  // False when the path cannot be opened for reading (a folder included).
+  bool open(const std::string& path);
+  // Reads standard input instead, a pipe of any length included; it stays
+  // open when this is closed.
+  bool openStandardInput();
+  // The next block of the file, valid until the next call; empty at the end.
+  std::string_view next();
+  // True when reading stopped on an error rather than at the end.
+  bool failed() const { return error; }
+  void close();
+
+  // For tests only: when not negative, this many more windows are mapped and
+  // the mapping after them fails, as it may when address space runs short;
+  // it is back at -1 then.
+  static inline int mappings_before_failure = -1;
+
+  std::string shrunk_message;
+  std::FILE* file = nullptr;
+  bool borrowed = false;  // standard input, which is not ours to close
+  bool regular = false;   // a regular file, which can be read again from its start
+  bool error = false;
+  unsigned long long size = 0;    // of a mapped file
+  unsigned long long offset = 0;  // where the next window of a mapped file starts
+  void* window = nullptr;
+  std::size_t window_size = 0;
+  std::unique_ptr<char[]> buffer;
+  std::size_t buffer_size = 0;
+};
+
+// The source that in gives from where it stands; in must outlive it.
+BlockSource blocksOf(FileBlocks& in);
+// The same for a reader that the source keeps for as long as it lives.
+BlockSource blocksOf(const std::shared_ptr<FileBlocks>& in);

@@ -1,0 +1,25 @@
+// Internet mail and mailboxes: their messages as the mail reader shows them.
+#include "mail/mail.h"
+#include "messages/file_input.h"
+
+bool isMailInput(FileInput& in) { return isMail(in.blocks, in.first); }
+
+bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
+  // Without a mail reader, mail is read as the plain text it also is.
+  if (!readAsMail(in.path, sink.told_mail_is_plain)) return readPlainInput(in, sink, failure);
+  MailSink mail;
+  // Who wrote each message is looked up only when someone asks.
+  if (sink.message || sink.progress)
+    mail.message = [&sink](const MailMessage& message) {
+      MessageStart start;
+      start.mail = true;
+      start.sender = message.sender;
+      start.dated = message.dated;
+      start.date = message.date;
+      startMessage(sink, start);
+    };
+  mail.text = [&sink](std::string_view text) { return sink.text(text); };
+  if (readMailText(in.blocks, in.first, mail)) return true;
+  failure = readFailure(in);
+  return false;
+}

@@ -1,0 +1,46 @@
+// What the kinds of file that the messages module reads have in common: a
+// file as they get it, the forms of their rows in the tables, and the kinds
+// themselves, each in a file of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "blocks.h"
+#include "messages/sink.h"
+
+// A file as its kind gets it: its first block already read.
+struct FileInput {
+  const std::string& path;  // names the file in messages
+  BlockSource& blocks;      // the rest of its bytes, after first
+  std::string_view first;   // its first block; empty for an empty file
+  int depth = 0;            // how many packings were undone to get here
+};
+
+// A kind of file that holds messages: whether a file is one, told from its
+// start (first, and where that does not tell, what follows; is may change how
+// in reads on, as long as it gives the same bytes from first on), and how its
+// messages are read. read returns false when the file cannot be read, with the
+// message that says so in failure.
+struct FileKind {
+  bool (*is)(FileInput& in);
+  bool (*read)(FileInput& in, MessageSink& sink, std::string& failure);
+};
+
+// A way of packing a file (a compression): whether a file's first block
+// shows it, and the source of what the packed file holds, which reads in's
+// blocks (first among them) as it goes. What it holds is then told and read
+// as any file is, one level deeper.
+struct Packing {
+  bool (*is)(std::string_view first);
+  BlockSource (*unpack)(FileInput& in);
+};
+
+// What to say when in could not be read to its end.
+std::string readFailure(const FileInput& in);
+
+// The kinds: Internet mail and mailboxes, and plain text, which every file can
+// be read as and the kind of any file that is no other.
+bool isMailInput(FileInput& in);
+bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure);
+bool readPlainInput(FileInput& in, MessageSink& sink, std::string& failure);

@@ -1,0 +1,29 @@
+#include "messages/kinds.h"
+
+#include <array>
+
+namespace {
+
+// Packed files come here (gzip, bzip2, xz, zstd), each told by its first
+// bytes: a row of its test and the source of what it holds.
+constexpr std::array<Packing, 0> kPackings = {};
+
+// Tried in this order on what a file holds once it is unpacked; a file that
+// is none of them is plain text.
+constexpr FileKind kKinds[] = {
+    {isMailInput, readMailInput},
+};
+
+}  // namespace
+
+bool readFileInput(FileInput& in, MessageSink& sink, std::string& failure) {
+  for (const Packing& packing : kPackings) {
+    if (!packing.is(in.first)) continue;
+    BlockSource held = packing.unpack(in);
+    FileInput inside{in.path, held, held.next(), in.depth + 1};
+    return readFileInput(inside, sink, failure);
+  }
+  for (const FileKind& kind : kKinds)
+    if (kind.is(in)) return kind.read(in, sink, failure);
+  return readPlainInput(in, sink, failure);
+}

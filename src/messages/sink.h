@@ -1,0 +1,50 @@
+// Where messages go as they are read: each one's start, its text in pieces,
+// and how far the reading has come.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A message as it starts.
+struct MessageStart {
+  // Mail's text is what a mail reader shows of it, and its writer is its
+  // sender; a plain message's text is the file's bytes, and its writer
+  // cannot be told.
+  bool mail = false;
+  std::string sender;     // the first address in From; empty when there is none
+  bool dated = false;     // whether the Date field could be read as a point in time
+  std::int64_t date = 0;  // that time, in seconds since 1970 UTC
+};
+
+// How far a reading has come: files begun, bytes read from them (as stored,
+// before any decoding), messages begun.
+struct ReadSoFar {
+  long long files = 0;
+  unsigned long long bytes = 0;
+  long long messages = 0;
+};
+
+// Where the messages go, one after another.
+struct MessageSink {
+  // Called as each message starts, before its text. May be empty.
+  std::function<void(const MessageStart&)> message;
+  // Takes the next piece of the message's text and returns false to read no
+  // more of the file it comes from. A plain message's pieces are its bytes as
+  // stored, CRs and Ctrl-Z included; mail's are its visible text.
+  std::function<bool(std::string_view)> text;
+  // Told whenever read has moved on: as a file or message starts and as each
+  // block of a file is read. May be empty.
+  std::function<void(const ReadSoFar&)> progress;
+  ReadSoFar read;  // kept up to date over every reading into this sink
+  // The error console heard that mail is read as plain text, as a program
+  // without a mail reader does; it hears so once.
+  bool told_mail_is_plain = false;
+};
+
+// Tells sink how far the reading has come, when it asks.
+void tellProgress(MessageSink& sink);
+
+// Tells sink that a message starts, and counts it.
+void startMessage(MessageSink& sink, const MessageStart& start);
