@@ -293,11 +293,12 @@ std::string questionScreen(int number, int total, const std::string& question,
          std::to_string(static_cast<int>(answers.size()) - 1) + ": ";
 }
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path().string()) {}
+
+ScratchDir::ScratchDir(const std::string& base) {
   std::random_device rd;
-  fs::path base = fs::temp_directory_path();
   for (;;) {
-    fs::path candidate = base / ("polldeck-test-" + std::to_string(rd()));
+    fs::path candidate = fs::path(base) / ("polldeck-test-" + std::to_string(rd()));
     if (fs::create_directory(candidate)) {
       root = candidate.string();
       break;

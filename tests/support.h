@@ -127,6 +127,8 @@ std::string foreignControl(const std::string& output, int own = kNoOwnControls);
 // A fresh empty folder, removed again with everything in it.
 struct ScratchDir {
   ScratchDir();
+  // The same inside base, such as a folder held in memory.
+  explicit ScratchDir(const std::string& base);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
