@@ -92,11 +92,19 @@ TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
       {{"POLL", "q/", "soft.cfg", "NOANSI", "msg.txt"},
        true,
        refusal("soft.cfg", "questionnaire", "q/PD001.cfg", "POLL")},
+      // A folder's files are inputs too, however the output is spelt.
+      {{"POLL", "q/", "box/cur/2", "CSV", "box"},
+       false,
+       refusal("box/cur/2", "message file", "box/cur/2", "POLL")},
+      {{"POLL", "q/", "./box/../box/cur/1", "NOANSI", "other.txt", "box/"},
+       false,
+       refusal("./box/../box/cur/1", "message file", "box/cur/1", "POLL")},
       // A file of the same text and an output that is not there yet are no
       // inputs.
       {{"READ", "q/", "msg.txt", "copy.txt", "NOANSI"}, false, ""},
       {{"READ", "q/", "msg.txt", "new.txt", "NOANSI"}, false, ""},
       {{"POLL", "q/", "copy.txt", "CSV", "msg.txt", "other.txt"}, false, ""},
+      {{"POLL", "q/", "box/new.csv", "CSV", "box"}, false, ""},
   };
   for (const Case& c : cases) {
     const std::string& output = c.args[0] == "POLL" ? c.args[2] : c.args[3];
@@ -111,6 +119,9 @@ TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
     dir.write("other.txt", "... PD002:AA\r\n");
     dir.write("none.txt", "No tagline today.\r\n");
     dir.write("inbox.mbox", kMailbox);
+    fs::create_directories(dir.file("box/cur"));
+    dir.write("box/cur/1", "... PD001:AB\r\n");
+    dir.write("box/cur/2", "... PD002:BA\r\n");
     if (!testingWindowsBuild()) {
       fs::create_hard_link(dir.file("q/PD001.cfg"), dir.file("hard.cfg"));
       fs::create_symlink("q/PD001.cfg", dir.file("soft.cfg"));

@@ -17,6 +17,7 @@ std::string folderMessage(const std::string& path) {
 
 bool readMessageFile(const std::string& path, bool standard_input, MessageSink& sink,
                      std::string& failure) {
+  if (sink.opening) sink.opening(path);
   FileBlocks file;
   if (!(standard_input ? file.openStandardInput() : file.open(path))) {
     failure = !standard_input && isFolderPath(path) ? folderMessage(path) : cantOpenMessage(path);

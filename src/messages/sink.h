@@ -34,6 +34,9 @@ struct MessageSink {
   // more of the file it comes from. A plain message's pieces are its bytes as
   // stored, CRs and Ctrl-Z included; mail's are its visible text.
   std::function<bool(std::string_view)> text;
+  // Told the path of each file just before it is opened, the files found in
+  // folders among them. May be empty.
+  std::function<void(const std::string& path)> opening;
   // Told whenever read has moved on: as a file or message starts and as each
   // block of a file is read. May be empty.
   std::function<void(const ReadSoFar&)> progress;

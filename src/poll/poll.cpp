@@ -126,6 +126,13 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   MessageSink sink;
   sink.message = [&message](const MessageStart& start) { beginMessage(message, start); };
   sink.text = [&message](std::string_view text) { return takeText(message, text); };
+  // A folder may hold the results file too.
+  if (!isStandardStream(out_path) && regularFileSize(out_path) >= 0)
+    sink.opening = [&](const std::string& path) {
+      if (!sameFile(out_path, path)) return;
+      progress.clear();
+      refuseOutputOverInput(out_path, path, "message file", "POLL");
+    };
   if (progress.out)
     sink.progress = [&progress](const ReadSoFar& so_far) {
       progress.show(so_far, Progress::Clock::now());
