@@ -9,7 +9,8 @@ older datastrings in quoted text, a few very long lines, and the writer's own
 datastring in the last message, a few lines before the end.
 
 With --pd-dense the text talks about Polldeck the way an echo area that
-discusses it does: "PD-string", "PDF" or "PD" every 200 to 600 bytes.
+discusses it does: "PD-string", "PDF" or "PD" every 200 to 600 bytes, half of
+them after "e.g." or "i.e.".
 
 Usage: genmessage.py FILE SIZE [--crlf] [--pd-dense] [--seed N]
 SIZE takes K, M and G suffixes (powers of 1024).
@@ -145,8 +146,10 @@ def pool(rng, size):
     return "".join(parts)
 
 
-# The words a text about Polldeck is full of, none of them a datastring.
+# The words a text about Polldeck is full of, none of them a datastring, and
+# what often comes before them there.
 PD_WORDS = ["PD-string", "PDF", "PD"]
+PD_LEADS = ["", "", "e.g. ", "i.e. "]
 
 
 def plant_pd(rng, text):
@@ -156,7 +159,7 @@ def plant_pd(rng, text):
         space = text.find(" ", at + rng.randint(200, 600))
         if space < 0:
             break
-        parts += [text[at:space + 1], rng.choice(PD_WORDS), " "]
+        parts += [text[at:space + 1], rng.choice(PD_LEADS) + rng.choice(PD_WORDS), " "]
         at = space + 1
     parts.append(text[at:])
     return "".join(parts)

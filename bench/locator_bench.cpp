@@ -45,11 +45,12 @@ std::string mail(const std::string& line_end) {
   return ended;
 }
 
-// The mail with LF line ends, with "PD-string", "PDF" or "PD" after a blank
-// every 200 to 600 bytes, as in an echo area that discusses Polldeck.
+// The mail with LF line ends, with "PD-string", "PDF" or "PD" (some after
+// "e.g." or "i.e.") after a blank every 200 to 600 bytes, as in an echo area
+// that discusses Polldeck.
 std::string aboutPolldeck() {
   const std::string text = mail("\n");
-  const char* const words[] = {"PD-string ", "PDF ", "PD "};
+  const char* const words[] = {"PD-string ", "e.g. PDF ", "PD ", "i.e. PD-string "};
   std::string planted;
   planted.reserve(text.size() + text.size() / 64);
   std::size_t at = 0;
@@ -57,7 +58,7 @@ std::string aboutPolldeck() {
     std::size_t blank = text.find(' ', at + 200 + (i * 7919) % 401);
     if (blank == std::string::npos) break;
     planted.append(text, at, blank + 1 - at);
-    planted += words[i % 3];
+    planted += words[i % 4];
     at = blank + 1;
   }
   planted.append(text, at, std::string::npos);
