@@ -253,8 +253,12 @@ std::size_t utf8ErrorAt(std::string_view text) {
 }
 
 std::string forTerminal(std::string_view text) {
-  if (!terminal.screen || !terminal.utf8 || utf8ErrorAt(text) == std::string_view::npos)
-    return std::string(text);
+  if (!terminal.screen || !terminal.utf8) return std::string(text);
+  return utf8Lines(text, terminal.charset);
+}
+
+std::string utf8Lines(std::string_view text, const std::string& charset) {
+  if (utf8ErrorAt(text) == std::string_view::npos) return std::string(text);
   // Line by line, so that a report on questionnaires of both kinds shows each right.
   std::string shown;
   while (!text.empty()) {
@@ -263,7 +267,7 @@ std::string forTerminal(std::string_view text) {
     // which would come out of the conversion as controls a terminal obeys.
     shown += utf8ErrorAt(line) == std::string_view::npos
                  ? std::string(line)
-                 : withoutC1(toUtf8(line, terminal.charset));
+                 : withoutC1(toUtf8(line, charset));
     if (line.size() == text.size()) break;
     shown += '\n';
     text.remove_prefix(line.size() + 1);

@@ -31,9 +31,13 @@ extern const char* const kEndOfInputKeys;
 void beginScreen(std::ostream& out);
 
 // Questionnaire text as the terminal is to show it: when the terminal shows
-// UTF-8, each line of text that is not valid UTF-8 converted to UTF-8; else
-// text as it is.
+// UTF-8, as utf8Lines converts it from POLLDECK_CHARSET's; else text as it is.
 std::string forTerminal(std::string_view text);
+
+// text in UTF-8: each line that is not valid UTF-8 converted from
+// sourceCharset(charset), without the C1 controls such a conversion can make;
+// the other lines as they are.
+std::string utf8Lines(std::string_view text, const std::string& charset);
 
 // A questionnaire's text (one line of it) as the console is to show it: as
 // forTerminal converts it, then with its control characters shown as '?'

@@ -7,11 +7,12 @@
 
 #include "dostext.h"
 #include "support.h"
+#include "shelf/modes.h"
+#include "shelf/shelf.h"
+#include "web/builtin.h"
 #include "web/choices.h"
 #include "web/json.h"
-#include "web/modes.h"
 #include "web/polldeck_web.h"
-#include "web/shelf.h"
 
 namespace {
 
@@ -128,21 +129,21 @@ TEST(WebShelf, FileNames) {
 
 TEST(WebShelf, TheUsersFilesTakeTheBuiltInOnesPlace) {
   Shelf shelf = builtinShelf();
-  ASSERT_EQ(2u, shelf.size());
-  EXPECT_EQ(16, shelf["001"].cfg.questions);
-  EXPECT_TRUE(shelf["100"].builtin && shelf["100"].sound);
+  ASSERT_EQ(2u, shelf.entries.size());
+  EXPECT_EQ(16, shelf.entries["001"].cfg.questions);
+  EXPECT_TRUE(shelf.entries["100"].builtin && shelf.entries["100"].sound);
   EXPECT_EQ("", addToShelf(shelf, "notes.txt", kAgeSmoke, false));
-  EXPECT_EQ(2u, shelf.size());
+  EXPECT_EQ(2u, shelf.entries.size());
   // Stored bytes are read as a file is: CRs dropped, nothing from a Ctrl-Z on.
   EXPECT_EQ("001", addToShelf(shelf, "pd001.cfg", kAgeSmoke + "\x1a/junk@", false));
-  const ShelfEntry& mine = shelf["001"];
+  const ShelfEntry& mine = shelf.entries["001"];
   EXPECT_EQ("PD001.cfg", mine.name);
   EXPECT_FALSE(mine.builtin);
   EXPECT_EQ(2, mine.cfg.questions);
   EXPECT_STREQ("Do you smoke?", questionText(mine.cfg, 1));
   EXPECT_EQ(kAgeSmoke.find('\x1a'), std::string::npos);
   addToShelf(shelf, "PD001.cfg", "/001-002/0006@\nbroken\n", false);
-  EXPECT_FALSE(shelf["001"].sound);
+  EXPECT_FALSE(shelf.entries["001"].sound);
   EXPECT_EQ(1u, soundQuestionnaires(shelf).size());
 }
 
@@ -304,7 +305,7 @@ TEST(WebProgram, PollGivesTheProgramsResults) {
   for (const char* style : {"NOANSI", "MAIL", "ANSI", "HTML", "CSV"}) {
     SCOPED_TRACE(style);
     std::vector<std::string> args{"POLL", "questionnaires/", "results.txt", style};
-    WebPoll poll = startPoll(shelf);
+    ShelfPoll poll = startPoll(shelf);
     for (std::size_t i = 0; i < std::size(messages); ++i) {
       std::string name = "m" + std::to_string(i) + ".txt";
       work.dir.write(name, messages[i]);
@@ -316,11 +317,11 @@ TEST(WebProgram, PollGivesTheProgramsResults) {
     EXPECT_EQ("results", page.kind);
     EXPECT_EQ(work.dir.read("results.txt"), fileOf(page));
   }
-  WebPoll none = startPoll(shelf);
+  ShelfPoll none = startPoll(shelf);
   pollMessage(none, "no strings\n");
   EXPECT_EQ("notfound", pollReport(none, ReportStyle::kPlain).kind);
   addToShelf(shelf, "PD003.cfg", "/003-002/0006@\nbroken\n", false);
-  WebPoll broken = startPoll(shelf);
+  ShelfPoll broken = startPoll(shelf);
   pollMessage(broken, "... PD002:BA\n... PD003:AB\n");
   EXPECT_EQ("malformed", pollReport(broken, ReportStyle::kPlain).kind);
 }
@@ -379,7 +380,7 @@ TEST(WebInterface, PollCountsEveryMessageAdded) {
 
   pd_poll_start();
   addAll();
-  WebPoll native = startPoll(shelfWithAgeSmoke());
+  ShelfPoll native = startPoll(shelfWithAgeSmoke());
   for (const std::string& m : messages) pollMessage(native, m);
   for (const char* style : {"NOANSI", "html", "Csv"}) {
     SCOPED_TRACE(style);

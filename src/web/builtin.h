@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "shelf/shelf.h"
+
 struct BuiltinFile {
   const char* name;
   const char* bytes;  // as stored in the file
@@ -11,3 +13,6 @@ struct BuiltinFile {
 
 extern const BuiltinFile kBuiltinQuestionnaires[];
 extern const std::size_t kBuiltinQuestionnaireCount;
+
+// A shelf holding the built-in questionnaires only.
+Shelf builtinShelf();

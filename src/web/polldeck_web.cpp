@@ -6,18 +6,19 @@
 #include "dostext.h"
 #include "questionnaire/questionnaire.h"
 #include "report/style.h"
+#include "shelf/modes.h"
+#include "shelf/shelf.h"
+#include "web/builtin.h"
 #include "web/choices.h"
 #include "web/json.h"
 #include "web/marks.h"
-#include "web/modes.h"
-#include "web/shelf.h"
 
 namespace {
 
 // The page runs one mode at a time, so one of each is enough.
 struct PageState {
   Shelf shelf = builtinShelf();
-  WebPoll poll = startPoll(shelf);
+  ShelfPoll poll = startPoll(shelf);
   std::string json;
   std::string file;
 };
@@ -92,7 +93,7 @@ extern "C" {
 
 const char* pd_questionnaires(void) {
   std::vector<std::string> entries;
-  for (const auto& [number, entry] : state().shelf) entries.push_back(entryJson(number, entry));
+  for (const auto& [number, entry] : state().shelf.entries) entries.push_back(entryJson(number, entry));
   return answer(
       JsonObject().text("folder", kShelfFolder).raw("questionnaires", jsonArray(entries)).done());
 }

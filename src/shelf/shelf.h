@@ -1,6 +1,7 @@
-// The page's questionnaire folder: the shipped questionnaires built in, and
-// the user's own files, each of which takes the place of a built-in one of the
-// same name.
+// A questionnaire folder held in memory: the files READ, MAKE, EDIT and POLL
+// would find in one folder, each loaded once, so that the modes can run on it
+// again and again as values (the browser page's built-in and added files, a
+// library caller's folder).
 #pragma once
 
 #include <cstddef>
@@ -10,8 +11,8 @@
 
 #include "questionnaire/layout.h"
 
-// The folder the page's messages name questionnaire files in, so that its
-// texts read as READ's do for that folder.
+// The folder a shelf's messages name questionnaire files in unless it was
+// loaded from one, so that its texts read as READ's do for that folder.
 inline constexpr const char* kShelfFolder = "questionnaires/";
 
 struct ShelfEntry {
@@ -21,8 +22,12 @@ struct ShelfEntry {
   Questionnaire cfg;   // loaded when sound
 };
 
-// By the number the file is named with, as a datastring names it.
-using Shelf = std::map<std::string, ShelfEntry>;
+struct Shelf {
+  // As READ is given it: the file names follow it directly.
+  std::string folder = kShelfFolder;
+  // By the number the file is named with, as a datastring names it.
+  std::map<std::string, ShelfEntry> entries;
+};
 
 // The number a questionnaire file name gives: "PD042.cfg" gives "042", in any
 // case of its letters, as on DOS and Windows. Empty when name is not PD, three
@@ -33,9 +38,6 @@ std::string shelfNumber(std::string_view name);
 // as in a file), in place of one of the same number. Returns the number, or
 // empty when the name gives none; then nothing changed.
 std::string addToShelf(Shelf& shelf, std::string_view name, std::string_view bytes, bool builtin);
-
-// A shelf holding the built-in questionnaires only.
-Shelf builtinShelf();
 
 // The questionnaire numbered number, or nullptr when there is none.
 const ShelfEntry* findOnShelf(const Shelf& shelf, const std::string& number);

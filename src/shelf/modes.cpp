@@ -1,4 +1,4 @@
-#include "web/modes.h"
+#include "shelf/modes.h"
 
 #include "datastring/locator.h"
 #include "exit.h"
@@ -19,32 +19,21 @@ ModeResult notFound(bool report_file) {
   return {"notfound", std::string(kNotFoundMessage) + "\n", false};
 }
 
-ModeResult missing(const std::string& number) {
-  std::string path = std::string(kShelfFolder) + questionnaireFileName(number);
+ModeResult missing(const Shelf& shelf, const std::string& number) {
+  std::string path = shelf.folder + questionnaireFileName(number);
   return {"missing", errorFileText(missingQuestionnaireMessage(path))};
 }
 
 ModeResult malformed() { return {"malformed", std::string(kWrongCfgMessage) + "\n", false}; }
 
 // False, with failure set, when the questionnaire cannot be used.
-bool usable(const ShelfEntry* entry, const std::string& number, ModeResult& failure) {
+bool usable(const Shelf& shelf, const ShelfEntry* entry, const std::string& number,
+            ModeResult& failure) {
   if (!entry)
-    failure = missing(number);
+    failure = missing(shelf, number);
   else if (!entry->sound)
     failure = malformed();
   return entry && entry->sound;
-}
-
-// The datastring READ and EDIT take from the message and its questionnaire;
-// false, with failure set, where they would end the run.
-bool locate(const Shelf& shelf, std::string_view message, bool report_file, Datastring& datastring,
-            const ShelfEntry*& entry, ModeResult& failure) {
-  if (!chooseDatastring(scanText(message), datastring)) {
-    failure = notFound(report_file);
-    return false;
-  }
-  entry = findOnShelf(shelf, datastring.number);
-  return usable(entry, datastring.number, failure);
 }
 
 const char* kindOf(Profile::Verdict verdict) {
@@ -64,12 +53,26 @@ int choiceFor(const Choices& choices, int q) {
 
 }  // namespace
 
-Read readProfile(const Shelf& shelf, std::string_view message, ReportStyle style) {
-  Read read;
-  if (!locate(shelf, message, true, read.datastring, read.entry, read.result)) {
-    read.entry = nullptr;
-    return read;
+Located locateInMessage(const Shelf& shelf, std::string_view message, bool report_file) {
+  Located located;
+  if (!chooseDatastring(scanText(message), located.datastring)) {
+    located.result = notFound(report_file);
+    return located;
   }
+  const ShelfEntry* entry = findOnShelf(shelf, located.datastring.number);
+  if (!usable(shelf, entry, located.datastring.number, located.result)) return located;
+  located.entry = entry;
+  located.result = {"found", located.datastring.prefix + located.datastring.answers, false};
+  return located;
+}
+
+Read readProfile(const Shelf& shelf, std::string_view message, ReportStyle style) {
+  Located located = locateInMessage(shelf, message, true);
+  Read read;
+  read.result = located.result;
+  read.datastring = located.datastring;
+  if (!located.entry) return read;
+  read.entry = located.entry;
   read.profile = decodeProfile(read.entry->cfg, read.datastring.answers);
   read.result = {kindOf(read.profile.verdict), personReport(read.profile, style)};
   return read;
@@ -82,7 +85,7 @@ ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle
 Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choices) {
   Made made;
   const ShelfEntry* entry = findOnShelf(shelf, number);
-  if (!usable(entry, number, made.result)) return made;
+  if (!usable(shelf, entry, number, made.result)) return made;
   const Questionnaire& cfg = entry->cfg;
   std::string prefix = madePrefix(cfg.number);
   std::string answers;
@@ -101,10 +104,14 @@ Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choi
 Found findForEdit(const Shelf& shelf, std::string_view message) {
   Found found;
   // EDIT writes no file when it cannot start: its texts are the console's.
-  if (!locate(shelf, message, false, found.datastring, found.entry, found.result)) {
+  Located located = locateInMessage(shelf, message, false);
+  found.result = located.result;
+  found.datastring = located.datastring;
+  if (!located.entry) {
     found.result.file = false;
     return found;
   }
+  found.entry = located.entry;
   const Questionnaire& cfg = found.entry->cfg;
   const std::string& answers = found.datastring.answers;
   std::size_t group = 0;
@@ -113,7 +120,6 @@ Found findForEdit(const Shelf& shelf, std::string_view message) {
     int n = at < answers.size() ? answerNumber(answers[at]) : -1;
     found.choices.push_back(n >= 0 && n < answerCount(cfg, group) ? n : -1);
   }
-  found.result = {"found", found.datastring.prefix + answers, false};
   return found;
 }
 
@@ -134,26 +140,27 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
   return edited;
 }
 
-WebPoll startPoll(const Shelf& shelf) {
-  WebPoll poll;
+ShelfPoll startPoll(const Shelf& shelf) {
+  ShelfPoll poll;
+  poll.folder = shelf.folder;
   poll.loaded = soundQuestionnaires(shelf);
-  for (const auto& [number, entry] : shelf)
+  for (const auto& [number, entry] : shelf.entries)
     if (!entry.sound) poll.malformed.insert(number);
   return poll;
 }
 
-void pollMessage(WebPoll& poll, std::string_view message) {
+void pollMessage(ShelfPoll& poll, std::string_view message) {
   if (poll.failed) return;
   CountVote vote = [&poll](PollTally& tally, const Datastring& datastring) {
     if (poll.malformed.count(datastring.number)) return false;
-    countVote(tally, poll.loaded, kShelfFolder, datastring);
+    countVote(tally, poll.loaded, poll.folder, datastring);
     return true;
   };
   if (!countMessageText(poll.count, message, vote)) poll.failed = true;
 }
 
-ModeResult pollReport(const WebPoll& poll, ReportStyle style) {
+ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) {
   if (poll.failed) return malformed();
   if (!poll.count.found) return notFound(true);
-  return {"results", pollResults(poll.count.tally, style)};
+  return {"results", pollResults(poll.count.tally, style, shown)};
 }

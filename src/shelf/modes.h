@@ -1,6 +1,6 @@
-// READ, MAKE, EDIT and POLL on the page's questionnaire shelf, as values: what
-// each shows and the file it writes, so that the page can run them again and
-// again in one process.
+// READ, MAKE, EDIT and POLL on a questionnaire shelf, as values: what each
+// shows and the file it writes, so that the browser page and the library can
+// run them again and again in one process, on as many shelves as they like.
 #pragma once
 
 #include <map>
@@ -13,9 +13,10 @@
 #include "poll/count.h"
 #include "report/profile.h"
 #include "report/style.h"
-#include "web/shelf.h"
+#include "safe_text.h"
+#include "shelf/shelf.h"
 
-// What a mode gives the page.
+// What a mode gives its caller.
 struct ModeResult {
   // profile, short, tampered (READ's reports), made, edited, found, results;
   // notfound, missing, malformed (the messages the program ends with).
@@ -25,6 +26,16 @@ struct ModeResult {
   // which is only said on the console.
   bool file = true;
 };
+
+// The datastring READ and EDIT take from the message (its bytes as stored) and
+// the questionnaire it names: kind found, or the text READ ends with (as its
+// report file holds it when report_file is set, else as the console shows it).
+struct Located {
+  ModeResult result;
+  Datastring datastring;
+  const ShelfEntry* entry = nullptr;  // sound, when found
+};
+Located locateInMessage(const Shelf& shelf, std::string_view message, bool report_file);
 
 // READ: the report READ writes for the message (its bytes as stored) in style.
 ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle style);
@@ -75,14 +86,16 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
 
 // POLL: messages counted one by one against the questionnaires of the shelf
 // as it stood at the start.
-struct WebPoll {
+struct ShelfPoll {
+  std::string folder;  // the shelf's, which missing questionnaires are named in
   std::map<std::string, Questionnaire> loaded;
   std::set<std::string> malformed;  // numbers whose file has a malformed header
   PollCount count;
   bool failed = false;  // a vote named one of them: POLL ends there
 };
-WebPoll startPoll(const Shelf& shelf);
-void pollMessage(WebPoll& poll, std::string_view message);
+ShelfPoll startPoll(const Shelf& shelf);
+void pollMessage(ShelfPoll& poll, std::string_view message);
 
-// POLL's report in style of what was counted.
-ModeResult pollReport(const WebPoll& poll, ReportStyle style);
+// POLL's report in style of what was counted, its questionnaires' texts as
+// shown makes them.
+ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown = safeText);

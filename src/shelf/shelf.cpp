@@ -1,10 +1,9 @@
-#include "web/shelf.h"
+#include "shelf/shelf.h"
 
 #include <cctype>
 
 #include "dostext.h"
 #include "questionnaire/questionnaire.h"
-#include "web/builtin.h"
 
 std::string shelfNumber(std::string_view name) {
   auto lower = [](char c) {
@@ -30,27 +29,18 @@ std::string addToShelf(Shelf& shelf, std::string_view name, std::string_view byt
   entry.name = questionnaireFileName(number);
   entry.builtin = builtin;
   entry.sound = parseQuestionnaire(std::move(text), entry.cfg);
-  shelf[number] = std::move(entry);
+  shelf.entries[number] = std::move(entry);
   return number;
 }
 
-Shelf builtinShelf() {
-  Shelf shelf;
-  for (std::size_t i = 0; i < kBuiltinQuestionnaireCount; ++i) {
-    const BuiltinFile& file = kBuiltinQuestionnaires[i];
-    addToShelf(shelf, file.name, std::string_view(file.bytes, file.size), true);
-  }
-  return shelf;
-}
-
 const ShelfEntry* findOnShelf(const Shelf& shelf, const std::string& number) {
-  auto found = shelf.find(number);
-  return found == shelf.end() ? nullptr : &found->second;
+  auto found = shelf.entries.find(number);
+  return found == shelf.entries.end() ? nullptr : &found->second;
 }
 
 std::map<std::string, Questionnaire> soundQuestionnaires(const Shelf& shelf) {
   std::map<std::string, Questionnaire> sound;
-  for (const auto& [number, entry] : shelf)
+  for (const auto& [number, entry] : shelf.entries)
     if (entry.sound) sound.emplace(number, entry.cfg);
   return sound;
 }

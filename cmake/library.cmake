@@ -1,0 +1,54 @@
+# libpolldeck: the shared library with the C interface of src/lib/polldeck.h,
+# for Linux (the Windows build makes the program only). It is built from the
+# same sources as the program and the page, compiled once more as position-
+# independent code with everything but the interface hidden, and with the
+# functions nothing calls left out, so that the mode-level code the library
+# never runs costs nothing.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  return()
+endif()
+
+set(POLLDECK_LIBRARY_SOURCES
+  src/lib/common.cpp
+  src/lib/set.cpp
+  src/lib/read.cpp
+  src/lib/write.cpp
+  src/lib/tally.cpp
+)
+# It is given messages as text, as the page is, and has nothing to unpack with.
+add_library(libpolldeck SHARED ${POLLDECK_CORE_SOURCES} src/unpack/none.cpp src/zip/none.cpp
+  ${POLLDECK_SHELF_SOURCES} ${POLLDECK_LIBRARY_SOURCES})
+target_include_directories(libpolldeck PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(libpolldeck PRIVATE polldeck_mail_separator)
+# Built without the mail reader: the library reads every message as plain text.
+target_compile_definitions(libpolldeck PRIVATE POLLDECK_VERSION="${PROJECT_VERSION}")
+target_compile_options(libpolldeck PRIVATE -ffunction-sections -fdata-sections)
+set(polldeck_map ${PROJECT_SOURCE_DIR}/src/lib/polldeck.map)
+target_link_options(libpolldeck PRIVATE -Wl,--gc-sections -Wl,--version-script=${polldeck_map}
+  -Wl,--as-needed)
+if(NOT POLLDECK_SANITIZE AND NOT POLLDECK_FUZZ)
+  target_link_options(libpolldeck PRIVATE -Wl,--no-undefined)
+endif()
+set_target_properties(libpolldeck PROPERTIES
+  OUTPUT_NAME polldeck
+  VERSION 1.0.0
+  SOVERSION 1
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${polldeck_map}
+  PUBLIC_HEADER src/lib/polldeck.h)
+target_include_directories(libpolldeck INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src/lib>)
+
+include(GNUInstallDirs)
+set(POLLDECK_PC_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
+set(POLLDECK_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+configure_file(src/lib/polldeck.pc.in ${PROJECT_BINARY_DIR}/polldeck.pc @ONLY)
+
+install(TARGETS libpolldeck
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libpolldeck1
+    NAMELINK_COMPONENT libpolldeck-dev
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT libpolldeck-dev)
+install(FILES ${PROJECT_BINARY_DIR}/polldeck.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT libpolldeck-dev)

@@ -1,0 +1,86 @@
+// What the library's handles hold, and the few things every entry point does
+// the same way: catching what must not cross into C, and handing out strings.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datastring/datastring.h"
+#include "lib/polldeck.h"
+#include "questionnaire/layout.h"
+#include "report/profile.h"
+#include "report/style.h"
+#include "shelf/modes.h"
+#include "shelf/shelf.h"
+
+// A questionnaire's texts as the caller gets them, in UTF-8.
+struct SetTexts {
+  std::vector<std::string> questions;
+  std::vector<std::vector<std::string>> answers;  // per question
+};
+
+struct polldeck_set {
+  Shelf shelf;
+  std::map<std::string, SetTexts> texts;  // of the sound questionnaires, by number
+  std::vector<std::string> numbers;       // of every questionnaire, in order
+  std::string error;
+};
+
+struct polldeck_profile {
+  Questionnaire cfg;  // the profile's texts point into it
+  Profile profile;
+  std::string datastring;
+  std::string number;
+  std::vector<std::string> question_texts;  // in UTF-8, one per answer of the profile
+  std::vector<std::string> answer_texts;
+};
+
+struct polldeck_tally {
+  ShelfPoll poll;
+  std::vector<std::string> numbers;  // of the questionnaires counted, in order
+  std::string error;
+};
+
+// A questionnaire's text in UTF-8, a line in a DOS code page read as CP437.
+std::string inUtf8(std::string_view text);
+
+// The same, its control characters shown as '?', as POLL's files show them.
+std::string inUtf8Safe(std::string_view text);
+
+// The report style the caller chose; false for a value the header does not name.
+bool styleOf(polldeck_style style, ReportStyle& chosen);
+
+// The status for what a mode gave, keeping its text in error when it failed.
+int statusOf(const ModeResult& result, std::string& error);
+
+// Fails with status, saying message.
+int fail(std::string& error, int status, const std::string& message);
+
+// text as a string the caller frees with polldeck_free; false when memory ran out.
+bool handOut(const std::string& text, char** out);
+
+// Reads the whole file at path, as stored. False when it cannot be read.
+bool readWholeFile(const char* path, std::string& bytes);
+
+// The bytes of a message given as a pointer and a size.
+inline std::string_view bytesOf(const char* data, std::size_t size) {
+  return data ? std::string_view(data, size) : std::string_view();
+}
+
+// Runs body, which returns a status, so that no exception reaches the caller:
+// running out of memory is a status like any other.
+template <typename Body>
+int guarded(std::string& error, Body body) {
+  try {
+    error.clear();
+    return body();
+  } catch (const std::bad_alloc&) {
+    return fail(error, POLLDECK_NO_MEMORY, "Not enough memory");
+  } catch (...) {
+    return fail(error, POLLDECK_INVALID, "Unexpected failure inside the library");
+  }
+}
