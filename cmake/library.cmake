@@ -38,17 +38,20 @@ set_target_properties(libpolldeck PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${polldeck_map}
   PUBLIC_HEADER src/lib/polldeck.h)
-target_include_directories(libpolldeck INTERFACE
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src/lib>)
 
 include(GNUInstallDirs)
-set(POLLDECK_PC_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
-set(POLLDECK_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-configure_file(src/lib/polldeck.pc.in ${PROJECT_BINARY_DIR}/polldeck.pc @ONLY)
+# The prefix goes into polldeck.pc when it is installed, so that an install
+# into another prefix (cmake --install --prefix) names where it really went.
+set(POLLDECK_PC_PREFIX "@POLLDECK_PC_PREFIX@")
+configure_file(src/lib/polldeck.pc.in ${PROJECT_BINARY_DIR}/polldeck.pc.in @ONLY)
 
 install(TARGETS libpolldeck
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libpolldeck1
     NAMELINK_COMPONENT libpolldeck-dev
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT libpolldeck-dev)
+install(CODE "
+  set(POLLDECK_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(${PROJECT_BINARY_DIR}/polldeck.pc.in ${PROJECT_BINARY_DIR}/polldeck.pc @ONLY)"
+  COMPONENT libpolldeck-dev)
 install(FILES ${PROJECT_BINARY_DIR}/polldeck.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT libpolldeck-dev)

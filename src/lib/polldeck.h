@@ -54,11 +54,11 @@ typedef enum polldeck_status {
 /* The report styles: READ's ANSI, NOANSI and MAIL, and POLL's HTML and CSV
    besides. READ's report takes HTML and CSV as NOANSI. */
 typedef enum polldeck_style {
-  POLLDECK_NOANSI = 0,
-  POLLDECK_ANSI = 1,
-  POLLDECK_MAIL = 2,
-  POLLDECK_HTML = 3,
-  POLLDECK_CSV = 4
+  POLLDECK_STYLE_NOANSI = 0,
+  POLLDECK_STYLE_ANSI = 1,
+  POLLDECK_STYLE_MAIL = 2,
+  POLLDECK_STYLE_HTML = 3,
+  POLLDECK_STYLE_CSV = 4
 } polldeck_style;
 
 /* A short English text for a status. Never NULL. */

@@ -1,0 +1,471 @@
+// libpolldeck through its C interface, as a caller sees it: what it decodes,
+// makes, edits and counts, compared with what the program writes for the
+// same files, and that it keeps two sets apart and reports every failure as
+// a status instead of printing or ending the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dostext.h"
+#include "lib/polldeck.h"
+#include "support.h"
+
+namespace {
+
+const std::string kAgeSmoke = ageSmokeQuestionnaire("002");
+const std::string kBroken = "/003-002/0006@\r\nbroken\r\n";
+
+using SetPtr = std::unique_ptr<polldeck_set, decltype(&polldeck_set_free)>;
+using ProfilePtr = std::unique_ptr<polldeck_profile, decltype(&polldeck_profile_free)>;
+using TallyPtr = std::unique_ptr<polldeck_tally, decltype(&polldeck_tally_free)>;
+
+SetPtr newSet() { return SetPtr(polldeck_set_new(), polldeck_set_free); }
+
+// A string the library handed out, freed with its own function.
+std::string taken(char* text) {
+  std::string copy = text ? text : "<null>";
+  polldeck_free(text);
+  return copy;
+}
+
+std::string withoutCr(const std::string& text) {
+  std::string plain;
+  for (char c : text)
+    if (c != '\r') plain += c;
+  return plain;
+}
+
+// What the program's file says, without its CRs and the newlines at its end,
+// as a message the library gives.
+std::string messageOf(const std::string& file) {
+  std::string text = withoutCr(file);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// A questionnaire folder with the age-and-smoking questionnaire as 002 and a
+// malformed 003, the way READ and POLL are given it.
+struct Folder {
+  Folder() {
+    dir.write("PD002.cfg", kAgeSmoke);
+    dir.write("PD003.cfg", kBroken);
+    // Not a name READ would open: left out.
+    dir.write("pd004.cfg", ageSmokeQuestionnaire("004"));
+  }
+  SetPtr load() const {
+    SetPtr set = newSet();
+    EXPECT_EQ(POLLDECK_OK, polldeck_set_load_folder(set.get(), dir.path().c_str()));
+    return set;
+  }
+  // What READ writes into its report file for message in style.
+  std::string programRead(const std::string& message, const char* style) const {
+    dir.write("message.txt", message);
+    std::filesystem::remove(dir.file("report.txt"));
+    runInProcess({"READ", dir.path(), dir.file("message.txt"), dir.file("report.txt"), style});
+    return dir.read("report.txt");
+  }
+  std::string programPoll(const std::vector<std::string>& messages, const char* style) const {
+    std::vector<std::string> args = {"POLL", dir.path(), dir.file("results.txt"), style};
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      std::string name = "poll" + std::to_string(i) + ".txt";
+      dir.write(name, messages[i]);
+      args.push_back(dir.file(name));
+    }
+    runInProcess(args);
+    return dir.read("results.txt");
+  }
+  ScratchDir dir;
+};
+
+const char* const kStyleWords[] = {"NOANSI", "ANSI", "MAIL", "HTML", "CSV"};
+
+}  // namespace
+
+TEST(LibraryRead, MessagesDecodeAsReadReportsThem) {
+  struct Case {
+    const char* name;
+    std::string message;
+    int status;
+    polldeck_result result;
+    std::vector<std::string> answers;  // "question text=answer text"
+    const char* registration;
+  } cases[] = {
+      {"found",
+       "Hi\r\n... PD002:BA\r\nBye\r\n",
+       POLLDECK_OK,
+       POLLDECK_COMPLETE,
+       {"What is your age?=20 or over", "Do you smoke?=Yes"},
+       nullptr},
+      {"the last line counts",
+       "... PD002:AA\r\n> ... PD002:BB end\r\n",
+       POLLDECK_OK,
+       POLLDECK_COMPLETE,
+       {"What is your age?=20 or over", "Do you smoke?=No"},
+       nullptr},
+      {"registered",
+       "... PD002:A0REG4711XYZ",
+       POLLDECK_OK,
+       POLLDECK_COMPLETE,
+       {"What is your age?=Under 20"},
+       "REG4711XY"},
+      {"short", "... PD002:B\r\n", POLLDECK_OK, POLLDECK_SHORT, {}, nullptr},
+      // The answers before the tampered one are known; the report shows none.
+      {"tampered",
+       "... PD002:AC\r\n",
+       POLLDECK_OK,
+       POLLDECK_TAMPERED,
+       {"What is your age?=Under 20"},
+       nullptr},
+      {"after a Ctrl-Z",
+       "... PD002:AA\r\n\x1a... PD002:BB\r\n",
+       POLLDECK_OK,
+       POLLDECK_COMPLETE,
+       {"What is your age?=Under 20", "Do you smoke?=Yes"},
+       nullptr},
+      {"none", "Just a note.\r\n", POLLDECK_NOT_FOUND, POLLDECK_COMPLETE, {}, nullptr},
+      {"number 000", "... PD000:AA\r\n", POLLDECK_NOT_FOUND, POLLDECK_COMPLETE, {}, nullptr},
+      {"missing", "... PD009:AA\r\n", POLLDECK_MISSING, POLLDECK_COMPLETE, {}, nullptr},
+      {"misnamed file", "... PD004:AA\r\n", POLLDECK_MISSING, POLLDECK_COMPLETE, {}, nullptr},
+      {"malformed", "... PD003:AA\r\n", POLLDECK_MALFORMED, POLLDECK_COMPLETE, {}, nullptr},
+  };
+  Folder folder;
+  SetPtr set = folder.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    polldeck_profile* raw = nullptr;
+    int status = polldeck_read(set.get(), c.message.data(), c.message.size(), &raw);
+    ProfilePtr profile(raw, polldeck_profile_free);
+    ASSERT_EQ(c.status, status) << polldeck_set_error(set.get());
+    if (status != POLLDECK_OK) {
+      EXPECT_EQ(nullptr, raw);
+      // The message READ ends with, as its report file holds it; a malformed
+      // header is said on the console only.
+      std::string file = folder.programRead(c.message, "NOANSI");
+      EXPECT_EQ(status == POLLDECK_MALFORMED ? "Wrong CFG file!" : messageOf(file),
+                polldeck_set_error(set.get()));
+      continue;
+    }
+    EXPECT_EQ(c.result, polldeck_profile_result(raw));
+    std::vector<std::string> answers;
+    for (std::size_t i = 0; i < polldeck_profile_count(raw); ++i)
+      answers.push_back(std::string(polldeck_profile_question_text(raw, i)) + "=" +
+                        polldeck_profile_answer_text(raw, i));
+    EXPECT_EQ(c.answers, answers);
+    EXPECT_EQ(nullptr, polldeck_profile_question_text(raw, answers.size()));
+    EXPECT_EQ(-1, polldeck_profile_answer(raw, answers.size()));
+    const char* registration = polldeck_profile_registration(raw);
+    EXPECT_EQ(std::string(c.registration ? c.registration : "<none>"),
+              registration ? registration : "<none>");
+    EXPECT_STREQ("002", polldeck_profile_number(raw));
+    for (int style = POLLDECK_STYLE_NOANSI; style <= POLLDECK_STYLE_CSV; ++style) {
+      SCOPED_TRACE(kStyleWords[style]);
+      char* text = nullptr;
+      ASSERT_EQ(POLLDECK_OK,
+                polldeck_profile_report(raw, static_cast<polldeck_style>(style), &text));
+      EXPECT_EQ(withoutCr(folder.programRead(c.message, kStyleWords[style])), taken(text));
+    }
+  }
+}
+
+TEST(LibraryRead, FindGivesTheDatastringReadTakesWithoutAQuestionnaire) {
+  SetPtr set = newSet();
+  std::string message = "... Polldeck1.00:ABC\r\n... PD007:CA  rest\r\n";
+  char* found = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_find(set.get(), message.data(), message.size(), &found));
+  EXPECT_EQ("... PD007:CA", taken(found));
+  std::string old = "text\r\n... Polldeck1.00:ABC\r\n";
+  ASSERT_EQ(POLLDECK_OK, polldeck_find(set.get(), old.data(), old.size(), &found));
+  EXPECT_EQ("... Polldeck1.00:ABC", taken(found));
+  ScratchDir dir;
+  dir.write("m.txt", message);
+  ASSERT_EQ(POLLDECK_OK, polldeck_find_file(set.get(), dir.file("m.txt").c_str(), &found));
+  EXPECT_EQ("... PD007:CA", taken(found));
+  found = nullptr;
+  EXPECT_EQ(POLLDECK_NOT_FOUND, polldeck_find(set.get(), "none", 4, &found));
+  EXPECT_EQ(nullptr, found);
+}
+
+TEST(LibrarySets, TwoSetsInOneProgramDoNotMeet) {
+  Folder folder;
+  SetPtr from_folder = folder.load();
+  SetPtr added = newSet();
+  std::string colour = "/002/001/0003@\r\nFavourite colour?\r\nRed\r\nBlue\r\n@\r\n";
+  ASSERT_EQ(POLLDECK_OK, polldeck_set_add(added.get(), "pd002.CFG", colour.data(), colour.size()));
+
+  std::string message = "... PD002:B\r\n";
+  polldeck_profile* a = nullptr;
+  polldeck_profile* b = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_read(from_folder.get(), message.data(), message.size(), &a));
+  ASSERT_EQ(POLLDECK_OK, polldeck_read(added.get(), message.data(), message.size(), &b));
+  ProfilePtr pa(a, polldeck_profile_free), pb(b, polldeck_profile_free);
+  EXPECT_EQ(POLLDECK_SHORT, polldeck_profile_result(a));
+  EXPECT_EQ(POLLDECK_COMPLETE, polldeck_profile_result(b));
+
+  // What each set holds, and where each says a missing file would be.
+  EXPECT_EQ(2u, polldeck_set_count(from_folder.get()));
+  EXPECT_STREQ("003", polldeck_set_number(from_folder.get(), 1));
+  EXPECT_EQ(-1, polldeck_set_questions(from_folder.get(), "003"));
+  EXPECT_EQ(1u, polldeck_set_count(added.get()));
+  EXPECT_EQ(1, polldeck_set_questions(added.get(), "002"));
+  EXPECT_EQ(2, polldeck_set_questions(from_folder.get(), "002"));
+  EXPECT_STREQ("Blue", polldeck_set_answer_text(added.get(), "002", 0, 1));
+  EXPECT_EQ(nullptr, polldeck_set_answer_text(added.get(), "002", 0, 2));
+  std::string missing = "... PD001:A";
+  polldeck_profile* none = nullptr;
+  EXPECT_EQ(POLLDECK_MISSING, polldeck_read(added.get(), missing.data(), missing.size(), &none));
+  EXPECT_NE(std::string(polldeck_set_error(added.get())).find("\"questionnaires/PD001.cfg\""),
+            std::string::npos);
+  EXPECT_EQ(POLLDECK_MISSING,
+            polldeck_read(from_folder.get(), missing.data(), missing.size(), &none));
+  EXPECT_NE(std::string(polldeck_set_error(from_folder.get())).find(folder.dir.file("PD001.cfg")),
+            std::string::npos);
+
+  // A profile keeps its questionnaire: the set may change or go.
+  std::string other = "/002/001/0003@\r\nPets?\r\nCat\r\nDog\r\n@\r\n";
+  ASSERT_EQ(POLLDECK_OK, polldeck_set_add(added.get(), "PD002.cfg", other.data(), other.size()));
+  added.reset();
+  EXPECT_STREQ("Favourite colour?", polldeck_profile_question_text(b, 0));
+  EXPECT_STREQ("Blue", polldeck_profile_answer_text(b, 0));
+  char* report = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_profile_report(b, POLLDECK_STYLE_MAIL, &report));
+  EXPECT_NE(taken(report).find("> Favourite colour?\nBlue\n"), std::string::npos);
+}
+
+TEST(LibrarySets, TextsInADosCodePageComeOutInUtf8) {
+  // The same question, once as a DOS editor writes it (code page 437), once in
+  // UTF-8; the answers are DOS box and Greek letters.
+  std::string cfg =
+      "/005/002/0006@\r\nGr\x94\xe1"
+      "e?\r\n\xc4\xc4\r\n\xe0\xe1\r\n@\r\n"
+      "Gr\xc3\xb6\xc3\x9f"
+      "e?\r\nja\r\nnein\r\n@\r\n";
+  SetPtr set = newSet();
+  ASSERT_EQ(POLLDECK_OK, polldeck_set_add(set.get(), "PD005.cfg", cfg.data(), cfg.size()));
+  EXPECT_STREQ(
+      "Gr\xc3\xb6\xc3\x9f"
+      "e?",
+      polldeck_set_question_text(set.get(), "005", 0));
+  EXPECT_STREQ(
+      "Gr\xc3\xb6\xc3\x9f"
+      "e?",
+      polldeck_set_question_text(set.get(), "005", 1));
+  std::string message = "... PD005:BA";
+  polldeck_profile* raw = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_read(set.get(), message.data(), message.size(), &raw));
+  ProfilePtr profile(raw, polldeck_profile_free);
+  EXPECT_STREQ("\xce\xb1\xc3\x9f", polldeck_profile_answer_text(raw, 0));
+  char* report = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_profile_report(raw, POLLDECK_STYLE_NOANSI, &report));
+  EXPECT_NE(taken(report).find("Gr\xc3\xb6\xc3\x9f"
+                               "e?\n\xce\xb1\xc3\x9f\n\nGr\xc3\xb6\xc3\x9f"
+                               "e?\nja\n"),
+            std::string::npos);
+}
+
+TEST(LibraryWrite, MakeTakesOneValidAnswerPerQuestion) {
+  struct Case {
+    const char* number;
+    std::vector<int> answers;
+    int status;
+    std::string datastring;
+  } cases[] = {
+      {"002", {1, 0}, POLLDECK_OK, "... PD002:BA"}, {"002", {0, 1}, POLLDECK_OK, "... PD002:AB"},
+      {"002", {1}, POLLDECK_BAD_ANSWER, ""},        {"002", {1, 0, 0}, POLLDECK_BAD_ANSWER, ""},
+      {"002", {1, 2}, POLLDECK_BAD_ANSWER, ""},     {"002", {-1, 0}, POLLDECK_BAD_ANSWER, ""},
+      {"009", {0, 0}, POLLDECK_MISSING, ""},        {"003", {0, 0}, POLLDECK_MALFORMED, ""},
+  };
+  Folder folder;
+  SetPtr set = folder.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number + ::testing::PrintToString(c.answers));
+    char* made = nullptr;
+    int status = polldeck_make(set.get(), c.number, c.answers.data(), c.answers.size(), &made);
+    ASSERT_EQ(c.status, status);
+    if (status != POLLDECK_OK) {
+      EXPECT_EQ(nullptr, made);
+      EXPECT_STRNE("", polldeck_set_error(set.get()));
+      continue;
+    }
+    std::string datastring = taken(made);
+    EXPECT_EQ(c.datastring, datastring);
+    // It reads back as the answers it was made of.
+    polldeck_profile* raw = nullptr;
+    ASSERT_EQ(POLLDECK_OK, polldeck_read(set.get(), datastring.data(), datastring.size(), &raw));
+    ProfilePtr profile(raw, polldeck_profile_free);
+    ASSERT_EQ(c.answers.size(), polldeck_profile_count(raw));
+    for (std::size_t q = 0; q < c.answers.size(); ++q)
+      EXPECT_EQ(c.answers[q], polldeck_profile_answer(raw, q));
+  }
+}
+
+TEST(LibraryWrite, EditChangesOneAnswerAndKeepsTheRest) {
+  struct Case {
+    std::string message;
+    int q, a;
+    int status;
+    std::string datastring;
+  } cases[] = {
+      {"... PD002:AA\r\n", 1, 1, POLLDECK_OK, "... PD002:AB"},
+      {"Hello\r\n... PD002:BB and more\r\n", 0, 0, POLLDECK_OK, "... PD002:AB"},
+      // A short string is padded with first answers up to the one set.
+      {"... PD002:\r\n", 1, 1, POLLDECK_OK, "... PD002:AB"},
+      // Whatever follows the last question's place stays: a registration too.
+      {"... PD002:B0REG42\r\n", 0, 0, POLLDECK_OK, "... PD002:A0REG42"},
+      {"... PD002:AZ\r\n", 1, 0, POLLDECK_OK, "... PD002:AA"},
+      {"... PD002:AA\r\n", 2, 0, POLLDECK_BAD_ANSWER, ""},
+      {"... PD002:AA\r\n", -1, 0, POLLDECK_BAD_ANSWER, ""},
+      {"... PD002:AA\r\n", 1, 2, POLLDECK_BAD_ANSWER, ""},
+      {"no string\r\n", 0, 0, POLLDECK_NOT_FOUND, ""},
+      {"... PD009:AA\r\n", 0, 0, POLLDECK_MISSING, ""},
+      {"... PD003:AA\r\n", 0, 0, POLLDECK_MALFORMED, ""},
+  };
+  Folder folder;
+  SetPtr set = folder.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message + " q" + std::to_string(c.q) + " a" + std::to_string(c.a));
+    char* edited = nullptr;
+    ASSERT_EQ(c.status,
+              polldeck_edit(set.get(), c.message.data(), c.message.size(), c.q, c.a, &edited));
+    EXPECT_EQ(c.status == POLLDECK_OK ? c.datastring : "<null>", taken(edited));
+  }
+}
+
+TEST(LibraryTally, CountsAreNumbersAndTheReportIsPolls) {
+  std::vector<std::string> messages = {
+      "... PD002:BA\r\n",
+      // The same writer again counts no more; a new string is another writer.
+      "> ... PD002:BA\r\n... PD002:AA\r\n",
+      "... PD002:B0REG1\r\n... PD002:B\r\n... PD002:AC\r\n... PD009:AA\r\n",
+  };
+  Folder folder;
+  SetPtr set = folder.load();
+  TallyPtr tally(polldeck_tally_new(set.get()), polldeck_tally_free);
+  ASSERT_TRUE(tally);
+  // The count keeps the set as it was when it started.
+  set.reset();
+  for (const std::string& message : messages)
+    ASSERT_EQ(POLLDECK_OK, polldeck_tally_add(tally.get(), message.data(), message.size()));
+  polldeck_tally* t = tally.get();
+  ASSERT_EQ(2u, polldeck_tally_count(t));
+  EXPECT_STREQ("002", polldeck_tally_number(t, 0));
+  EXPECT_STREQ("009", polldeck_tally_number(t, 1));
+  EXPECT_EQ(3, polldeck_tally_figure(t, 0, POLLDECK_WRITERS));
+  EXPECT_EQ(1, polldeck_tally_figure(t, 0, POLLDECK_REGISTERED));
+  EXPECT_EQ(1, polldeck_tally_figure(t, 0, POLLDECK_SHORT_VOTES));
+  EXPECT_EQ(1, polldeck_tally_figure(t, 0, POLLDECK_TAMPERED_VOTES));
+  EXPECT_EQ(1, polldeck_tally_figure(t, 1, POLLDECK_UNKNOWN_VOTES));
+  EXPECT_EQ(-1, polldeck_tally_figure(t, 2, POLLDECK_WRITERS));
+  ASSERT_EQ(2, polldeck_tally_questions(t, 0));
+  EXPECT_EQ(0, polldeck_tally_questions(t, 1));
+  const long long votes[2][2] = {{1, 2}, {2, 0}};
+  for (int q = 0; q < 2; ++q)
+    for (int a = 0; a < 2; ++a) EXPECT_EQ(votes[q][a], polldeck_tally_votes(t, 0, q, a));
+  EXPECT_EQ(-1, polldeck_tally_votes(t, 0, 0, 2));
+  for (int style = POLLDECK_STYLE_NOANSI; style <= POLLDECK_STYLE_CSV; ++style) {
+    SCOPED_TRACE(kStyleWords[style]);
+    char* text = nullptr;
+    ASSERT_EQ(POLLDECK_OK, polldeck_tally_report(t, static_cast<polldeck_style>(style), &text));
+    EXPECT_EQ(withoutCr(folder.programPoll(messages, kStyleWords[style])), taken(text));
+  }
+}
+
+TEST(LibraryTally, NothingFoundAndAMalformedQuestionnaireEndTheCount) {
+  Folder folder;
+  SetPtr set = folder.load();
+  TallyPtr tally(polldeck_tally_new(set.get()), polldeck_tally_free);
+  char* text = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_tally_add(tally.get(), "none", 4));
+  EXPECT_EQ(POLLDECK_NOT_FOUND, polldeck_tally_report(tally.get(), POLLDECK_STYLE_NOANSI, &text));
+  EXPECT_STREQ("No Polldeck datastring was found!", polldeck_tally_error(tally.get()));
+  std::string broken = "... PD002:AA\r\n... PD003:AA\r\n";
+  EXPECT_EQ(POLLDECK_MALFORMED, polldeck_tally_add(tally.get(), broken.data(), broken.size()));
+  EXPECT_EQ(POLLDECK_MALFORMED, polldeck_tally_report(tally.get(), POLLDECK_STYLE_NOANSI, &text));
+  EXPECT_STREQ("Wrong CFG file!", polldeck_tally_error(tally.get()));
+  EXPECT_EQ(nullptr, text);
+  ScratchDir dir;
+  EXPECT_EQ(POLLDECK_UNREADABLE,
+            polldeck_tally_add_file(tally.get(), dir.file("absent.txt").c_str()));
+}
+
+TEST(LibraryErrors, AreReturnedNeverPrinted) {
+  ScratchDir dir;
+  SetPtr set = newSet();
+  polldeck_set* s = set.get();
+  polldeck_profile* profile = nullptr;
+  char* text = nullptr;
+  int answers[] = {0, 0};
+  std::string message = "... PD003:AA";
+  struct Failure {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    std::string said;  // a piece of the set's message after it
+  } failures[] = {
+      {"folder", [&] { return polldeck_set_load_folder(s, dir.file("absent/").c_str()); },
+       POLLDECK_UNREADABLE, "absent/"},
+      {"name", [&] { return polldeck_set_add(s, "notes.txt", "x", 1); }, POLLDECK_BAD_NAME,
+       "notes.txt"},
+      {"header", [&] { return polldeck_set_add(s, "PD003.cfg", kBroken.data(), kBroken.size()); },
+       POLLDECK_MALFORMED, "Wrong CFG file!"},
+      {"message file",
+       [&] { return polldeck_read_file(s, dir.file("absent.txt").c_str(), &profile); },
+       POLLDECK_UNREADABLE, "absent.txt"},
+      {"a folder as message", [&] { return polldeck_read_file(s, dir.path().c_str(), &profile); },
+       POLLDECK_UNREADABLE, dir.path()},
+      {"malformed", [&] { return polldeck_read(s, message.data(), message.size(), &profile); },
+       POLLDECK_MALFORMED, "Wrong CFG file!"},
+      {"make", [&] { return polldeck_make(s, "003", answers, 2, &text); }, POLLDECK_MALFORMED,
+       "Wrong CFG file!"},
+      {"edit", [&] { return polldeck_edit(s, message.data(), message.size(), 0, 0, &text); },
+       POLLDECK_MALFORMED, "Wrong CFG file!"},
+      {"missing", [&] { return polldeck_make(s, "008", answers, 2, &text); }, POLLDECK_MISSING,
+       "PD008.cfg"},
+      // Calls without what they need, or with a style the header does not name.
+      {"no set", [&] { return polldeck_read(nullptr, "", 0, &profile); }, POLLDECK_INVALID, ""},
+      {"no out", [&] { return polldeck_read(s, "", 0, nullptr); }, POLLDECK_INVALID, ""},
+      {"no bytes", [&] { return polldeck_find(s, nullptr, 5, &text); }, POLLDECK_INVALID, ""},
+      {"no number", [&] { return polldeck_make(s, nullptr, answers, 2, &text); }, POLLDECK_INVALID,
+       ""},
+      {"no tally", [&] { return polldeck_tally_report(nullptr, POLLDECK_STYLE_CSV, &text); },
+       POLLDECK_INVALID, ""},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = f.call();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.status, status);
+    EXPECT_EQ("", out);
+    EXPECT_EQ("", err);
+    EXPECT_NE(std::string::npos, std::string(polldeck_set_error(s)).find(f.said))
+        << polldeck_set_error(s);
+    EXPECT_EQ(nullptr, profile);
+    EXPECT_EQ(nullptr, text);
+  }
+  // A call that succeeds clears the message.
+  ASSERT_EQ(POLLDECK_OK, polldeck_set_add(s, "PD002.cfg", kAgeSmoke.data(), kAgeSmoke.size()));
+  EXPECT_STREQ("", polldeck_set_error(s));
+  EXPECT_EQ(nullptr, polldeck_tally_new(nullptr));
+  EXPECT_STREQ("", polldeck_set_error(nullptr));
+  EXPECT_STREQ("Not enough memory", polldeck_status_text(POLLDECK_NO_MEMORY));
+  EXPECT_STREQ("Unknown status", polldeck_status_text(99));
+}
+
+TEST(LibraryErrors, AnUnknownStyleIsRefused) {
+  Folder folder;
+  SetPtr set = folder.load();
+  std::string message = "... PD002:AA";
+  polldeck_profile* raw = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_read(set.get(), message.data(), message.size(), &raw));
+  ProfilePtr profile(raw, polldeck_profile_free);
+  char* text = nullptr;
+  EXPECT_EQ(POLLDECK_INVALID, polldeck_profile_report(raw, static_cast<polldeck_style>(5), &text));
+  EXPECT_EQ(POLLDECK_INVALID, polldeck_profile_report(raw, static_cast<polldeck_style>(-1), &text));
+  EXPECT_EQ(nullptr, text);
+}
