@@ -55,3 +55,4 @@ install(CODE "
   COMPONENT libpolldeck-dev)
 install(FILES ${PROJECT_BINARY_DIR}/polldeck.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT libpolldeck-dev)
+

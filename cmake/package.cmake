@@ -48,6 +48,8 @@ if(POLLDECK_DEBIAN_PACKAGE)
   include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/library-package.cmake)
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)

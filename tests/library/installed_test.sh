@@ -33,6 +33,18 @@ export LD_LIBRARY_PATH
 ldd "$scratch/client" | grep -q "$libdir/libpolldeck.so.1" ||
   { echo "the client does not use the installed library:"; ldd "$scratch/client"; exit 1; }
 
+# It shows the functions of its header and nothing else, each one in the
+# package's symbols file.
+nm -D --defined-only "$libdir/libpolldeck.so.1" | awk '{ print $3 }' | sed 's/@@*.*//' |
+  grep -v '^LIBPOLLDECK_1$' | sort >"$scratch/exported"
+grep '^POLLDECK_API' -A1 "$prefix/include/polldeck.h" | grep -o 'polldeck_[a-z_]*(' | tr -d '(' |
+  sort >"$scratch/declared"
+grep '^ polldeck_' "$source/cmake/libpolldeck1.symbols" | sed 's/^ //; s/@.*//' | sort >"$scratch/listed"
+for list in declared listed; do
+  cmp -s "$scratch/exported" "$scratch/$list" ||
+    { echo "exported symbols differ from the $list ones:"; diff "$scratch/exported" "$scratch/$list"; exit 1; }
+done
+
 folder=$source/questionnaires/
 examples=$source/examples
 failures=0
