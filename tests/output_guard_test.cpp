@@ -135,7 +135,13 @@ TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
       continue;
     }
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(c.err, r.err);
+    // Without a mail reader (the Windows build) the mailbox is read as plain
+    // text, which the run says first.
+    std::string err = r.err;
+    const std::string plain = "inbox.mbox is Internet mail; this Polldeck has no mail reader";
+    if (testingWindowsBuild() && err.compare(0, plain.size(), plain) == 0)
+      err.erase(0, err.find('\n') + 1);
+    EXPECT_EQ(c.err, err);
     EXPECT_EQ("", r.out);
     EXPECT_EQ(before, filesIn(dir));
   }
