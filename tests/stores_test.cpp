@@ -197,6 +197,31 @@ TEST(Stores, AMaildirMadeByAMailToolHoldsTheTallyOfItsMbox) {
   EXPECT_EQ(dir.read("out.txt"), from_maildir);
 }
 
+// The same folder rules in the program itself, on every platform: a Maildir
+// of plain messages with a message still being delivered and a mail
+// program's own folder, and an MH folder beside it.
+TEST(StoresProgram, APollOverFoldersCountsTheirDeliveredMessages) {
+  ScratchDir dir;
+  dir.write("PD002.cfg", kAgeSmoke);
+  writeFile(dir, "Maildir/cur/1766000001.M1P1.host:2,S", "... PD002:AA\r\n");
+  writeFile(dir, "Maildir/new/1766000002.M2P1.host", "> ... PD002:AA\r\n... PD002:BB\r\n");
+  writeFile(dir, "Maildir/tmp/1766000003.M3P1.host", "... PD002:AB\r\n");
+  writeFile(dir, "Maildir/.Trash/cur/1766000004.M4P1.host:2,ST", "... PD002:BA\r\n");
+  writeFile(dir, "Mail/inbox/1", "... PD002:B\r\n");
+  writeFile(dir, "Mail/inbox/.mh_sequences", "cur: 1\n... PD002:AB\n");
+  RunResult r = runBinary(dir.root, {"POLL", "./", "out.csv", "CSV", "Maildir", "Mail/inbox/"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(dos("questionnaire,question,question_text,answer,answer_text,votes\n"
+                "PD002,1,What is your age?,0,Under 20,1\n"
+                "PD002,1,What is your age?,1,20 or over,1\n"
+                "PD002,2,Do you smoke?,0,Yes,1\n"
+                "PD002,2,Do you smoke?,1,No,1\n"
+                "PD002,,too short,,,1\n"
+                "PD002,,tampered,,,0\n"),
+            dir.read("out.csv"));
+}
+
 // A folder of half a million messages, as a mail program's Maildir gets over
 // the years, all in one folder. Each writer's string is their own.
 TEST(StoresProgram, HalfAMillionTinyFilesInOneFolder) {
