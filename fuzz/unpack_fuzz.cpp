@@ -1,6 +1,7 @@
 // The decoders on arbitrary bytes: whatever the bytes, unpacking them whole
-// and unpacking them handed over in small pieces give the same bytes and the
-// same verdict, within bounded memory.
+// and unpacking them handed over in small pieces give the same verdict and
+// the same bytes (up to where the shorter stops, when the data is found
+// wrong), within bounded memory.
 //
 // Input: a mode byte, then the bytes. The low six bits of the mode byte set
 // the size of the pieces; bytes that show no kind of compression are given to
@@ -59,7 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Unpacked pieces = unpack(bytes, kind, 1 + (mode & 63) * 7);
   if (whole.failure != pieces.failure)
     fail("whole: \"" + whole.failure + "\", in pieces: \"" + pieces.failure + "\"");
-  if (whole.bytes != pieces.bytes)
+  // Data found wrong may be noticed sooner or later, as the pieces fall; what
+  // came out before is the same bytes all the same.
+  const std::string& shorter =
+      whole.bytes.size() < pieces.bytes.size() ? whole.bytes : pieces.bytes;
+  const std::string& longer = &shorter == &whole.bytes ? pieces.bytes : whole.bytes;
+  bool same = whole.failure.empty() ? whole.bytes == pieces.bytes
+                                    : longer.compare(0, shorter.size(), shorter) == 0;
+  if (!same)
     fail("whole and in pieces unpack to different bytes (" + std::to_string(whole.bytes.size()) +
          " and " + std::to_string(pieces.bytes.size()) + ")");
   return 0;

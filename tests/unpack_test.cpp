@@ -161,6 +161,21 @@ TEST(Unpack, CutShortSaysSo) {
   }
 }
 
+// Whatever came before the cut is handed out, up to where the data stops:
+// gzip unpacks as it goes, so most of a small file is there.
+TEST(Unpack, CutShortGivesWhatCameBefore) {
+  ScratchDir dir;
+  std::string text = someText().substr(0, 20000);
+  dir.write("text", text);
+  compress("gzip -c", dir.file("text"), dir.file("packed"));
+  std::string packed = dir.read("packed");
+  dir.write("cut", packed.substr(0, packed.size() * 3 / 4));
+  Unpacked got = unpackFile(dir.file("cut"));
+  EXPECT_EQ("\"name\" is cut short: its gzip data ends before it is complete.", got.failure);
+  EXPECT_GT(got.bytes.size(), text.size() / 2);
+  EXPECT_EQ(0u, text.compare(0, got.bytes.size(), got.bytes));
+}
+
 TEST(Unpack, DamageInsideTheDataSaysSo) {
   ScratchDir dir;
   dir.write("text", someText());

@@ -64,7 +64,7 @@ std::string_view UnpackedBlocks::next() {
       std::string_view block = in_next();
       if (in_failed()) {
         failure = cantOpenMessage(name);
-        return {};
+        break;
       }
       buffers.in = reinterpret_cast<const unsigned char*>(block.data());
       buffers.in_left = block.size();
@@ -73,12 +73,11 @@ std::string_view UnpackedBlocks::next() {
     int status = decoders->step(decoder, &buffers);
     if (status == kUnpackNoMemory) throw std::bad_alloc();
     if (status == kUnpackEnd) ended = true;
-    if (status != kUnpackMore && status != kUnpackEnd) {
-      failure = unpackFailure(status, kind, name);
-      return {};
-    }
+    // What was unpacked before the data went wrong is still handed out;
+    // the next call gives nothing.
+    if (status != kUnpackMore && status != kUnpackEnd) failure = unpackFailure(status, kind, name);
     // A block is handed out when it is full, or at the end.
-    if (buffers.out_left == 0 || ended) break;
+    if (buffers.out_left == 0 || ended || failed()) break;
   }
   std::size_t got = kOutBlock - buffers.out_left;
   if (got == 0) return {};

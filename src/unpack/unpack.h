@@ -35,7 +35,8 @@ struct UnpackedBlocks {
             std::string_view first, int kind, const std::string& name,
             const PolldeckUnpacker* decoders = nullptr);
   // The next block of unpacked bytes, valid until the next call; empty at the
-  // end and once reading has failed.
+  // end and once reading has failed. The bytes unpacked before a failure come
+  // out with failed() already true.
   std::string_view next();
   // True when the reading stopped short of the end; failure then says why.
   bool failed() const { return !failure.empty(); }
