@@ -32,7 +32,9 @@ bool readFromCopy(BlockSource& source, std::string_view& first) {
   bool opened = copied && blocks->open("/dev/fd/" + std::to_string(copy));
   ::close(copy);
   if (!opened) {
-    source = BlockSource{[] { return std::string_view(); }, [] { return true; }, nullptr, -1};
+    // What went wrong is still told in source's own words (a decoder's).
+    source =
+        BlockSource{[] { return std::string_view(); }, [] { return true; }, source.failure, -1};
     first = {};
     return false;
   }

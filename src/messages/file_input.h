@@ -36,6 +36,10 @@ struct Packing {
   BlockSource (*unpack)(FileInput& in);
 };
 
+// The packing: gzip, bzip2, xz and zstd, told by their first bytes.
+bool isPacked(std::string_view first);
+BlockSource unpackPacked(FileInput& in);
+
 // What to say when in could not be read to its end.
 std::string readFailure(const FileInput& in);
 

@@ -6,7 +6,14 @@ namespace {
 
 // Packed files come here (gzip, bzip2, xz, zstd), each told by its first
 // bytes: a row of its test and the source of what it holds.
-constexpr std::array<Packing, 0> kPackings = {};
+constexpr std::array<Packing, 1> kPackings = {{
+    {isPacked, unpackPacked},
+}};
+
+// One packing is undone, as zcat does: a packed file inside a packed one is
+// read as it is stored, since unpacking that too would let a file of a few
+// KiB hold terabytes.
+constexpr int kMostPackings = 1;
 
 // Tried in this order on what a file holds once it is unpacked; a file that
 // is none of them is plain text.
@@ -18,7 +25,7 @@ constexpr FileKind kKinds[] = {
 
 bool readFileInput(FileInput& in, MessageSink& sink, std::string& failure) {
   for (const Packing& packing : kPackings) {
-    if (!packing.is(in.first)) continue;
+    if (in.depth >= kMostPackings || !packing.is(in.first)) continue;
     BlockSource held = packing.unpack(in);
     FileInput inside{in.path, held, held.next(), in.depth + 1};
     return readFileInput(inside, sink, failure);
