@@ -297,6 +297,45 @@ TEST(Qwk, MessagesWithTheirConferencesAndDamage) {
   }
 }
 
+// --- every reader ---
+
+TEST(BaseReaders, NothingMoreReachesASinkThatAskedForNoMore) {
+  Jam jam;
+  // Each first text ends in a line too short to tell yet whether it shows.
+  jam.add("Ann", "", 1, "one\rSE");
+  jam.add("Bob", "", 2, "two\r");
+  std::string pkt = packetHeader(2) + packed("Ann", 1, 1, "", "one\rSE") +
+                    packed("Bob", 1, 2, "", "two\r") + bytes16(0);
+  std::string dat = std::string(128, ' ') + qwkMessage("ANN", "12-20-26", "11:30", 7, "one\xe3SE") +
+                    qwkMessage("BOB", "12-20-26", "11:30", 7, "two\xe3");
+  std::string msg = storedHeader("Ann", "", 1, 1) + "one\rSE";
+  PlacedBytes text = placed(jam.jdt);
+  using Read = std::function<void(const BaseSink&, BaseReading&)>;
+  const std::pair<const char*, Read> readers[] = {
+      {"JAM",
+       [&](const BaseSink& s, BaseReading& r) { readJam(blocksOfBytes(jam.jhr), &text, s, r); }},
+      {"packet", [&](const BaseSink& s, BaseReading& r) { readPacket(blocksOfBytes(pkt), s, r); }},
+      {"QWK",
+       [&](const BaseSink& s, BaseReading& r) { readQwkMessages(blocksOfBytes(dat), {}, s, r); }},
+      {"stored",
+       [&](const BaseSink& s, BaseReading& r) { readStoredMessage(blocksOfBytes(msg), "", s, r); }},
+  };
+  for (const auto& [what, read] : readers) {
+    int starts = 0, pieces = 0;
+    BaseSink sink;
+    sink.message = [&starts](const BaseMessage&) { ++starts; };
+    sink.text = [&pieces](std::string_view) {
+      ++pieces;
+      return false;
+    };
+    BaseReading reading;
+    read(sink, reading);
+    EXPECT_EQ(1, starts) << what;
+    EXPECT_EQ(1, pieces) << what;
+    EXPECT_TRUE(reading.stopped) << what;
+  }
+}
+
 #ifdef POLLDECK_ZIP_TESTS
 
 // --- zip ---

@@ -241,8 +241,9 @@ void BaseText::begin(const BaseMessage& start, bool with_area_line, bool hold) {
   out.clear();
 }
 
+// Once the sink has asked for no more, nothing more reaches it.
 bool BaseText::tell() {
-  if (told) return true;
+  if (told || reading.stopped) return true;
   told = true;
   ++reading.messages;
   if (sink.message) sink.message(message);
@@ -250,7 +251,8 @@ bool BaseText::tell() {
 }
 
 bool BaseText::flush() {
-  if (out.empty()) return true;
+  if (reading.stopped) out.clear();
+  if (out.empty()) return !reading.stopped;
   bool more = sink.text(out);
   out.clear();
   if (!more) reading.stopped = true;
