@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "base_builders.h"
+#include "messages/base_files.h"
 #include "messages/jam.h"
 #include "messages/packet.h"
 #include "messages/qwk.h"
 #include "messages/stored.h"
 #include "messages/zip.h"
+#include "support.h"
 
 #ifdef POLLDECK_ZIP_TESTS
 #include "zip/archive.h"
@@ -108,6 +110,25 @@ TEST(JamBase, DamageLeavesOutOnlyWhatItTouches) {
     Seen seen = readJamOf(c.jhr, c.with_text ? &jdt : nullptr);
     EXPECT_EQ(c.log, seen.log) << c.what;
     EXPECT_EQ(c.skipped, seen.reading.skipped) << c.what;
+  }
+}
+
+TEST(JamBase, TextFileReadFromAnyPlaceGivesItsBytes) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < (600u << 10); ++i) bytes += std::to_string(i) + ",";
+  dir.write("POLLS.jdt", bytes);
+  PlacedBytes placed_file;
+  ASSERT_TRUE(placedBytesOf(dir.file("POLLS.jdt"), placed_file));
+  EXPECT_EQ(bytes.size(), placed_file.size);
+  // In order, back again, across the held window's end, larger than it, the last byte.
+  const std::pair<std::uint64_t, std::size_t> reads[] = {
+      {0, 10},        {5000, 3000},          {100, 7},   {262140, 10},
+      {1000, 400000}, {bytes.size() - 1, 1}, {300000, 0}};
+  for (const auto& [at, n] : reads) {
+    std::string got = "x";
+    ASSERT_TRUE(placed_file.read(at, n, got)) << at;
+    EXPECT_EQ("x" + bytes.substr(static_cast<std::size_t>(at), n), got) << at << " " << n;
   }
 }
 

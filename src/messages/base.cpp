@@ -275,7 +275,16 @@ bool startsAs(std::string_view head, std::string_view word) {
 // Settles what the line whose first bytes are head is, as soon as they tell.
 void BaseText::decide() {
   bool may_be_area = first_line && area_line;
-  if (head[0] == '\x01' || head == kSeenBy) {
+  // Most lines show, which their first byte tells.
+  char first = head[0];
+  if (head.size() == 1 && first != '\x01' && first != 'S' && !(may_be_area && first == 'A')) {
+    state = kShown;
+    tell();
+    out += first;
+    head.clear();
+    return;
+  }
+  if (first == '\x01' || head == kSeenBy) {
     state = kHidden;
   } else if (may_be_area && head == kAreaWord) {
     state = kArea;
@@ -344,8 +353,10 @@ bool BaseText::show(std::string_view bytes) {
       decide();
       continue;
     }
-    // The rest of the line up to its end, in one piece.
-    std::size_t end = std::min(bytes.find('\r'), bytes.find('\n'));
+    // The rest of the line up to its end, in one piece: FidoNet's lines end
+    // in CR alone, so a LF is looked for only before it.
+    std::size_t end = bytes.find('\r');
+    end = std::min(end, bytes.substr(0, end).find('\n'));
     std::string_view part = bytes.substr(0, end);
     if (state == kShown) out.append(part.data(), part.size());
     if (state == kArea && message.area.size() < kAreaLength)
