@@ -6,8 +6,8 @@
 # checked against the votes known from what was posted.
 # Usage: bases_test.sh <polldeck> <questionnaire folder>
 set -u
-polldeck=$1
-cfgs=${2%/}/
+polldeck=$(realpath "$1")
+cfgs=$(realpath "$2")/
 here="$(cd "$(dirname "$0")" && pwd)"
 for tool in crashwrite crashmail crashmaint python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -22,7 +22,7 @@ fail() {
 expect() { [ "$2" = "$3" ] || fail "$1: got [$2], wanted [$3]"; }
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+[ -n "${KEEP_SCRATCH:-}" ] && echo "scratch: $scratch" || trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 mkdir in out pkt tmp msg packets
 prefs() {
@@ -104,7 +104,7 @@ post "Bob Roe" 2:250/8 POLLS "05 Dec 26  10:00:00" "An older draft\r$(vote BA)"
 post "ANN LEE" 2:250/7 POLLS "12 Dec 26  10:00:00" "Changed my mind\r$(vote BC)"
 post "Ann Lee" 2:250/70 POLLS "03 Dec 26  10:00:00" "$(vote AD)"
 post "Dee Fox" 2:250/10 POLLS "04 Dec 26  10:00:00" "No vote from me"
-post "Eve Gray" 2:250/11 POLLS "06 Dec 26  10:00:00" "Here is mine:\r$(vote AE)\rSee you"
+post "Eve Gray" 2:250/11 POLLS "06 Dec 26  10:00:00" "Here is mine:\r$(vote AC)\rSee you"
 # The *.MSG area: Gil changes his answers.
 post "Gil Hay" 2:250/12 CHAT "01 Dec 26  10:00:00" "$(vote AA)"
 post "Hal Ivy" 2:250/13 CHAT "02 Dec 26  10:00:00" "$(vote BB)"
@@ -124,7 +124,7 @@ for name in msg/POLLS msg/POLLS.jhr msg/POLLS.jdt msg/POLLS.jdx; do
 done
 poll "0 1 0 1 0 0" msg/CHAT
 poll "2 2 1 1 0 0" msg/POLLS msg/CHAT
-read_as "$(vote AE)" msg/POLLS.jhr
+read_as "$(vote AC)" msg/POLLS.jhr
 read_as "$(vote DD)" msg/CHAT
 # EDIT writes into the file it reads, which a base is not.
 "$polldeck" EDIT "$cfgs" msg/POLLS.jhr </dev/null >edit.out 2>&1 && fail "EDIT took a JAM base"

@@ -48,3 +48,10 @@ std::string readFailure(const FileInput& in);
 bool isMailInput(FileInput& in);
 bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure);
 bool readPlainInput(FileInput& in, MessageSink& sink, std::string& failure);
+// Message bases that a file's first bytes tell (see messages/bases.h).
+bool isJamInput(FileInput& in);
+bool readJamInput(FileInput& in, MessageSink& sink, std::string& failure);
+bool isPacketInput(FileInput& in);
+bool readPacketInput(FileInput& in, MessageSink& sink, std::string& failure);
+bool isZipInput(FileInput& in);
+bool readZipInput(FileInput& in, MessageSink& sink, std::string& failure);

@@ -19,6 +19,9 @@ constexpr int kMostPackings = 1;
 // is none of them is plain text.
 constexpr FileKind kKinds[] = {
     {isMailInput, readMailInput},
+    {isJamInput, readJamInput},
+    {isPacketInput, readPacketInput},
+    {isZipInput, readZipInput},
 };
 
 }  // namespace

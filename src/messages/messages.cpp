@@ -4,8 +4,10 @@
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
+#include "messages/bases.h"
 #include "messages/folder.h"
 #include "messages/kinds.h"
+#include "messages/stored.h"
 
 namespace {
 
@@ -17,9 +19,16 @@ std::string folderMessage(const std::string& path) {
 
 bool readMessageFile(const std::string& path, bool standard_input, MessageSink& sink,
                      std::string& failure) {
+  bool base = false;
+  if (!standard_input) {
+    bool read = readBaseByName(path, sink, failure, base);
+    if (base) return read;
+  }
   if (sink.opening) sink.opening(path);
   FileBlocks file;
   if (!(standard_input ? file.openStandardInput() : file.open(path))) {
+    bool read = !standard_input && readBaseInPlaceOf(path, sink, failure, base);
+    if (base) return read;
     failure = !standard_input && isFolderPath(path) ? folderMessage(path) : cantOpenMessage(path);
     return false;
   }
@@ -45,13 +54,14 @@ bool readMessageFile(const std::string& path, bool standard_input, MessageSink& 
 }
 
 bool readMessagesUnder(const std::string& path, MessageSink& sink, std::string& failure) {
-  if (isStandardStream(path) || !isFolderPath(path))
+  if (isStandardStream(path) || !isFolderPath(path) || isStoredFolder(path))
     return readMessageFile(path, isStandardStream(path), sink, failure);
   bool read = true;
   std::string unreadable;
   bool walked = walkFolder(
       path,
       [&](const std::string& file) {
+        if (isJamCompanion(file)) return true;
         if (readMessageFile(file, false, sink, failure) || isGone(file)) return true;
         read = false;
         return false;

@@ -13,6 +13,9 @@ struct MessageStart {
   // sender; a plain message's text is the file's bytes, and its writer
   // cannot be told.
   bool mail = false;
+  // A message base's messages are read as mail is; their writer is a name
+  // and an address (see messages/base.h).
+  bool base = false;
   std::string sender;     // the first address in From; empty when there is none
   bool dated = false;     // whether the Date field could be read as a point in time
   std::int64_t date = 0;  // that time, in seconds since 1970 UTC

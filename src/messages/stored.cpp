@@ -32,15 +32,14 @@ std::string withSeparator(const std::string& folder) {
   return !folder.empty() && folder.back() != '/' && folder.back() != '\\' ? folder + "/" : folder;
 }
 
-// The folder's own name, without the path to it.
-std::string nameOfFolder(const std::string& folder) {
+}  // namespace
+
+std::string folderNameOf(const std::string& folder) {
   std::string path = folder;
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 bool isStoredMessageName(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -97,10 +96,12 @@ void readStoredMessage(NextBlock next, const std::string& area, const BaseSink& 
   if (!reading.stopped) shown.finish();
 }
 
-void readStoredFolder(const std::string& folder, const BaseSink& sink, BaseReading& reading) {
-  std::string area = nameOfFolder(folder);
+void readStoredFolder(const std::string& folder, const BaseSink& sink, BaseReading& reading,
+                      const std::function<void(const std::string&)>& opening) {
+  std::string area = folderNameOf(folder);
   for (const std::string& path : storedMessagesIn(folder)) {
     if (reading.stopped) return;
+    if (opening) opening(path);
     NextBlock next;
     if (!fileBlocksOf(path, next)) {
       ++reading.skipped;

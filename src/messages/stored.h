@@ -2,6 +2,7 @@
 // Opus): a 190-byte header, then the text up to a NUL.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,10 @@ void readStoredMessage(NextBlock next, const std::string& area, const BaseSink& 
                        BaseReading& reading);
 
 // Every message of the folder in the order of their numbers, the folder's
-// name as their area. A file that cannot be read is left out as damaged.
-void readStoredFolder(const std::string& folder, const BaseSink& sink, BaseReading& reading);
+// name as their area, each file's path told to opening first (may be empty).
+// A file that cannot be read is left out as damaged.
+void readStoredFolder(const std::string& folder, const BaseSink& sink, BaseReading& reading,
+                      const std::function<void(const std::string&)>& opening = {});
+
+// The folder's own name, which its messages take as their area.
+std::string folderNameOf(const std::string& path);

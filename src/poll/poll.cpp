@@ -50,7 +50,7 @@ void countMail(MessageCount& message, const Datastring& datastring) {
       failMalformed();
     return;
   }
-  count.tally.mail_votes = true;
+  (message.start.base ? count.tally.base_votes : count.tally.mail_votes) = true;
   offerMailVote(count.voters, voterOf(message.start.sender),
                 message.start.dated ? message.start.date : 0, datastring);
 }
