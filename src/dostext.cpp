@@ -91,6 +91,16 @@ bool readDosFile(const std::string& path, std::string& text) {
   return true;
 }
 
+bool dosBytesBeginWith(std::string_view bytes, std::string_view start) {
+  std::string text;
+  bool ends = false;
+  for (std::size_t at = 0; at < bytes.size() && text.size() < start.size() && !ends; at += 512) {
+    std::string block(bytes.substr(at, 512));
+    text.append(block.data(), toDosText(block.data(), block.size(), &block[0], ends));
+  }
+  return std::string_view(text).substr(0, start.size()) == start;
+}
+
 bool dosTextBeginsWith(const std::string& path, std::string_view start) {
   if (path.empty() || isFolder(path)) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");

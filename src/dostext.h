@@ -34,6 +34,9 @@ bool readDosFile(const std::string& path, std::string& text);
 // when it cannot be read.
 bool dosTextBeginsWith(const std::string& path, std::string_view start);
 
+// The same for a file's bytes as stored.
+bool dosBytesBeginWith(std::string_view bytes, std::string_view start);
+
 // True when path names a regular file (through a symbolic link too) of at
 // least one byte.
 bool fileHasBytes(const std::string& path);

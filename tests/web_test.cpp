@@ -269,11 +269,11 @@ TEST(WebProgram, EditGivesTheProgramsFileAndKeepsTheTail) {
     if (c.datastring) {
       EXPECT_EQ(c.datastring, edited.datastring);
     }
-    // The program changes the string where it stands in a message, while the
-    // page gives a datastring file of the same string to download; a file
-    // that is one already is the same file from both.
+    // The page saves the very bytes the program saves: a message with only
+    // its answers changed where they stand, a datastring file written anew.
     std::string native = work.dir.read("edit.txt");
     EXPECT_EQ(edited.datastring, findForEdit(shelf, native).result.text);
+    EXPECT_EQ(native, edited.file);
     if (c.message.compare(0, banner().size(), banner()) == 0) {
       EXPECT_EQ(native, fileOf(edited.result));
     }
@@ -448,7 +448,8 @@ TEST(WebInterface, FindAndEditGiveTheirJsonAndTheFile) {
   EXPECT_EQ("{\"kind\":\"edited\",\"text\":" + jsonString(saved) +
                 ",\"file\":true,\"datastring\":\"... PD002:A0XY-12\"}",
             pd_edit(message.data(), message.size(), "0,"));
-  EXPECT_EQ(dos(saved), std::string(pd_file(), pd_file_size()));
+  // The file to save is the message with its answers changed, as EDIT keeps it.
+  EXPECT_EQ("Hi\r\n... PD002:A0XY-12\r\n", std::string(pd_file(), pd_file_size()));
   EXPECT_EQ(0u, std::string(pd_edit(nullptr, 0, nullptr)).find("{\"kind\":\"notfound\""));
   EXPECT_EQ(0u, pd_file_size());
   pd_reset_cfgs();

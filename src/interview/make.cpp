@@ -15,6 +15,8 @@ std::string madeFileHead(const std::string& prefix) {
 
 bool beginsWithBanner(const std::string& path) { return dosTextBeginsWith(path, PD_SIGN); }
 
+bool bytesBeginWithBanner(std::string_view bytes) { return dosBytesBeginWith(bytes, PD_SIGN); }
+
 void makeDatastring(const std::string& path) {
   DosOutput out;
   // The file is created before the first question, so a broken-off interview

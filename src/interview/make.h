@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // What MAKE's file holds before the answer characters (the banner, the
 // advice and prefix), and after them.
@@ -11,6 +12,9 @@ inline constexpr const char* kMadeFileTail = "\n\n";
 // True when the file at path begins with the banner that MAKE and EDIT write
 // first, as a datastring file of theirs does; its CRs do not count.
 bool beginsWithBanner(const std::string& path);
+
+// The same for a file's bytes as stored.
+bool bytesBeginWithBanner(std::string_view bytes);
 
 // Asks every question and writes the datastring file at path. Never returns:
 // ends the run with status 0, or 1 when the file cannot be written.

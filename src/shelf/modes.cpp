@@ -1,6 +1,8 @@
 #include "shelf/modes.h"
 
 #include "datastring/locator.h"
+#include "datastring/placement.h"
+#include "dostext.h"
 #include "exit.h"
 #include "interview/edit.h"
 #include "interview/make.h"
@@ -10,6 +12,8 @@
 #include "report/report.h"
 
 namespace {
+
+const char* const kUnplacedMessage = "The datastring cannot be changed where it stands...\n";
 
 // The program's texts for a datastring it cannot go on with. READ also writes
 // them into its report file; EDIT has none, so they stand as the console
@@ -137,6 +141,11 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
   }
   edited.datastring = found.datastring.prefix + answers;
   edited.result = {"edited", editedFileText(edited.datastring)};
+  if (bytesBeginWithBanner(message)) {
+    edited.file = dosFileBytes(edited.result.text);
+  } else if (!putAnswersInPlace(message, found.datastring, answers, edited.file)) {
+    edited.result = {"unplaced", kUnplacedMessage, false};
+  }
   return edited;
 }
 

@@ -77,10 +77,13 @@ Found findForEdit(const Shelf& shelf, std::string_view message);
 // EDIT: the datastring of the message with every choice that differs from it
 // put in, as EDIT puts in the answers given again (a short string padded with
 // the first answer), and the file EDIT saves. The prefix and whatever follows
-// the last question's place stay.
+// the last question's place stay. A message that is no datastring file (a
+// signature, a mail) keeps every byte but its answers, as EDIT keeps it; one
+// whose datastring shows only once decoded cannot be saved so (unplaced).
 struct Edited {
-  ModeResult result;  // edited, or as findForEdit
+  ModeResult result;  // edited, unplaced, or as findForEdit
   std::string datastring;
+  std::string file;  // the bytes EDIT saves, when edited
 };
 Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& choices);
 

@@ -164,7 +164,9 @@ const char* pd_find(const char* message, size_t size) {
 
 const char* pd_edit(const char* message, size_t size, const char* choices) {
   Edited edited = editMessage(state().shelf, bytesOf(message, size), parseChoices(text(choices)));
-  return answer(resultFields(edited.result).text("datastring", edited.datastring).done());
+  JsonObject json = resultFields(edited.result);
+  state().file = edited.file;
+  return answer(json.text("datastring", edited.datastring).done());
 }
 
 void pd_poll_start(void) { state().poll = startPoll(state().shelf); }
