@@ -20,13 +20,15 @@ namespace {
 constexpr std::size_t kRead = std::size_t{1} << 16;
 
 struct Capped {
-  Capped(int file, gint64 from, gint64 to) : fd(file), start(from), end(to), next(from) {}
+  Capped(int file, gint64 from, gint64 to, char* room)
+      : fd(file), start(from), end(to), buffer(room), next(from) {}
 
   int fd;
   gint64 start;
   gint64 end;  // -1: the file's end
   HeaderCaps caps{false};
-  std::vector<char> buffer = std::vector<char>(HeaderCaps::kHeadRoom + kRead);
+  static constexpr std::size_t kBuffer = HeaderCaps::kHeadRoom + kRead;
+  char* buffer;             // of kBuffer bytes
   std::size_t given = 0;    // what GMime has of the buffer
   std::size_t settled = 0;  // what it may have
   std::size_t filled = 0;
@@ -41,13 +43,13 @@ struct Capped {
     while (given == settled) {
       if (failed || caps.finished() || (at_end && settled == filled)) return false;
       std::size_t held = filled - settled;
-      std::memmove(buffer.data(), buffer.data() + settled, held);
+      std::memmove(buffer, buffer + settled, held);
       given = settled = 0;
       filled = held;
       if (!at_end) {
-        std::size_t room = buffer.size() - filled;
+        std::size_t room = kBuffer - filled;
         if (end >= 0) room = std::min<std::size_t>(room, static_cast<std::size_t>(end - next));
-        ssize_t got = room == 0 ? 0 : ::pread(fd, buffer.data() + filled, room, next);
+        ssize_t got = room == 0 ? 0 : ::pread(fd, buffer + filled, room, next);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
           failed = true;
@@ -57,7 +59,7 @@ struct Capped {
         filled += static_cast<std::size_t>(got);
         next += got;
       }
-      settled = caps.take(buffer.data(), filled, at_end);
+      settled = caps.take(buffer, filled, at_end);
     }
     return true;
   }
@@ -97,7 +99,7 @@ ssize_t cappedRead(GMimeStream* stream, char* buf, std::size_t len) {
     return -1;
   }
   std::size_t n = std::min(len, capped.settled - capped.given);
-  std::memcpy(buf, capped.buffer.data() + capped.given, n);
+  std::memcpy(buf, capped.buffer + capped.given, n);
   capped.given += n;
   stream->position += static_cast<gint64>(n);
   return static_cast<ssize_t>(n);
@@ -190,8 +192,9 @@ GType cappedStreamType() {
 
 }  // namespace
 
-GMimeStream* cappedMailStream(int fd, gint64 start, gint64 end) {
-  std::unique_ptr<Capped> capped(new Capped(fd, start, end));
+GMimeStream* cappedMailStream(int fd, gint64 start, gint64 end, std::vector<char>& buffer) {
+  if (buffer.size() < Capped::kBuffer) buffer.resize(Capped::kBuffer);
+  std::unique_ptr<Capped> capped(new Capped(fd, start, end, buffer.data()));
   auto* stream = static_cast<PolldeckCappedStream*>(g_object_new(cappedStreamType(), nullptr));
   stream->capped = capped.release();
   g_mime_stream_construct(GMIME_STREAM(stream), start, end);

@@ -1,10 +1,11 @@
 #include "mail/mailbox.h"
 
-#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "mail/separator.h"
@@ -19,17 +20,45 @@ constexpr std::string_view kLineFrom = "\nFrom ";
 // header field there by its name, which is shorter than a line of mail.
 constexpr std::size_t kSeparatorAndField = 2 * kLongestSeparator + 2;
 
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+// Where the first line end followed by "From " stands in s[at, n), or n. Line
+// ends and capital Fs are both common in mail (base64 is full of them), the
+// pair of them is not, so sixteen places at a time are tested for it.
+std::size_t lineFrom(const char* s, std::size_t at, std::size_t n) {
+  if (n < kLineFrom.size()) return n;
+  std::size_t last = n - kLineFrom.size();  // the last place the line end may stand
+  for (; at <= last; ++at) {
+    if (at + 16 <= last) {
+      Bytes16 here, next;
+      std::memcpy(&here, s + at, sizeof here);
+      std::memcpy(&next, s + at + 1, sizeof next);
+      auto pairs = (here == '\n') & (next == 'F');
+      std::uint64_t words[2];
+      std::memcpy(words, &pairs, sizeof words);
+      if ((words[0] | words[1]) == 0) {
+        at += 15;
+        continue;
+      }
+    }
+    if (s[at] == '\n' && std::memcmp(s + at, kLineFrom.data(), kLineFrom.size()) == 0) return at;
+  }
+  return n;
+}
+
 }  // namespace
 
 bool startsMailbox(int fd) {
   MailboxCutter cutter(fd);
-  std::string start = cutter.bytes(0, kLongestSeparator + 1);
+  std::string start;
+  cutter.read(0, kLongestSeparator + 1, start);
   std::size_t end = start.find('\n');
   return end != std::string::npos && isMboxSeparator(std::string_view(start).substr(0, end));
 }
 
-std::string MailboxCutter::bytes(std::int64_t from, std::size_t n) {
-  std::string out(n, '\0');
+void MailboxCutter::read(std::int64_t from, std::size_t n, std::string& out) {
+  // The buffers are used again and again, so growing them clears only once.
+  out.resize(n);
   std::size_t got = 0;
   while (got < n) {
     ssize_t r = ::pread(fd, &out[got], n - got, static_cast<off_t>(from + got));
@@ -39,15 +68,24 @@ std::string MailboxCutter::bytes(std::int64_t from, std::size_t n) {
     got += static_cast<std::size_t>(r);
   }
   out.resize(got);
-  return out;
+}
+
+std::string_view MailboxCutter::bytes(std::int64_t from, std::size_t n) {
+  // The block holds them when they lie in it, or it ends the file.
+  std::int64_t block_end = block_from + static_cast<std::int64_t>(block.size());
+  if (from >= block_from && from <= block_end &&
+      (from + static_cast<std::int64_t>(n) <= block_end || block_ends_file))
+    return std::string_view(block).substr(static_cast<std::size_t>(from - block_from), n);
+  read(from, n, around);
+  return around;
 }
 
 bool MailboxCutter::next(std::int64_t& start, std::int64_t& end) {
   if (done || failed) return false;
-  std::string line = bytes(at, kLongestSeparator + 1);
+  std::string_view line = bytes(at, kLongestSeparator + 1);
   std::size_t line_end = line.find('\n');
   if (failed) return false;
-  if (line_end == std::string::npos) {
+  if (line_end == std::string_view::npos) {
     // The file ends in the separator line: the message is empty.
     start = end = at + static_cast<std::int64_t>(line.size());
     done = true;
@@ -69,33 +107,38 @@ bool MailboxCutter::next(std::int64_t& start, std::int64_t& end) {
 
 std::int64_t MailboxCutter::findSeparator(std::int64_t from) {
   for (;;) {
-    block = bytes(from, kBlock);
-    if (failed) return -1;
+    // Most messages are far shorter than a block: the next one is searched
+    // in the block that held the end of this one.
+    if (from < block_from || from + static_cast<std::int64_t>(kLineFrom.size()) >
+                                 block_from + static_cast<std::int64_t>(block.size())) {
+      read(from, kBlock, block);
+      block_from = from;
+      block_ends_file = block.size() < kBlock;
+      if (failed) return -1;
+    }
     const char* s = block.data();
     std::size_t n = block.size();
-    for (std::size_t i = 0; i + kLineFrom.size() <= n;) {
-      const void* hit = ::memmem(s + i, n - i, kLineFrom.data(), kLineFrom.size());
-      if (!hit) break;
-      i = static_cast<std::size_t>(static_cast<const char*>(hit) - s);
-      std::int64_t newline = from + static_cast<std::int64_t>(i);
+    for (std::size_t i = static_cast<std::size_t>(from - block_from);;) {
+      i = lineFrom(s, i, n);
+      if (i == n) break;
+      std::int64_t newline = block_from + static_cast<std::int64_t>(i);
       if (separatorAt(newline)) return newline;
       if (failed) return -1;
       ++i;
     }
     if (n < kBlock) {
-      file_end = from + static_cast<std::int64_t>(n);
+      file_end = block_from + static_cast<std::int64_t>(n);
       return -1;
     }
     // The next block starts where a line start that this one cut short does.
-    from += static_cast<std::int64_t>(n - (kLineFrom.size() - 1));
+    from = block_from + static_cast<std::int64_t>(n - (kLineFrom.size() - 1));
   }
 }
 
 bool MailboxCutter::separatorAt(std::int64_t newline) {
   std::int64_t before = std::min<std::int64_t>(newline, 2);
-  std::string around =
+  std::string_view text =
       bytes(newline - before, static_cast<std::size_t>(before) + 1 + kSeparatorAndField);
-  std::string_view text(around);
   std::string_view ahead = text.substr(static_cast<std::size_t>(before));  // from the newline on
   cr_before = before > 0 && text[static_cast<std::size_t>(before) - 1] == '\r';
   // The line that ends at newline is empty when a line end stands right before it.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // True when the file fd starts with an mbox separator line.
 bool startsMailbox(int fd);
@@ -22,13 +23,18 @@ struct MailboxCutter {
   bool next(std::int64_t& start, std::int64_t& end);
   bool failed = false;
 
-  // The bytes [from, from + n) of the file, fewer at its end.
-  std::string bytes(std::int64_t from, std::size_t n);
+  // The bytes [from, from + n) of the file into out, fewer at its end.
+  void read(std::int64_t from, std::size_t n, std::string& out);
+  // The same, from the block when it holds them; valid until the next call.
+  std::string_view bytes(std::int64_t from, std::size_t n);
 
   int fd;
   std::int64_t at = 0;  // where the next separator line starts
   bool done = false;
-  std::string block;
+  std::string block;            // a block of the file being searched
+  std::int64_t block_from = 0;  // where it starts in the file
+  bool block_ends_file = false;
+  std::string around;         // the lines around a place that may start a message
   bool cr_before = false;     // a CR stands before the line end that separatorAt saw
   std::int64_t file_end = 0;  // known once findSeparator has met it
 

@@ -88,6 +88,7 @@ struct Reader {
   bool line_open = false;   // the text so far does not end with a newline
   std::vector<char> piece;  // what is being decoded
   std::string converted;
+  std::vector<char> stored;  // what GMime is given of the file
 
   void give(std::string_view text) {
     if (text.empty() || stopped) return;
@@ -158,7 +159,7 @@ struct Reader {
 
   // One message of the file: its bytes [start, end), to its end when end is -1.
   void readMessage(int fd, gint64 start, gint64 end) {
-    GMimeStream* file = cappedMailStream(fd, start, end);
+    GMimeStream* file = cappedMailStream(fd, start, end, stored);
     GMimeParser* parser = g_mime_parser_new_with_stream(file);
     g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
     // The parts' contents stay in the file, read only when they are shown.
@@ -237,7 +238,7 @@ bool readMailFile(int fd, MailSink& sink) {
   } own{::dup(fd)};
   if (own.fd < 0) return false;
   startGMime();
-  Reader reader{sink, false, nullptr, false, std::vector<char>(kPiece), {}};
+  Reader reader{sink, false, nullptr, false, std::vector<char>(kPiece), {}, {}};
   bool read = true;
   if (startsMailbox(own.fd)) {
     // GMime would cut a mailbox at every line that starts with "From ";
