@@ -21,7 +21,9 @@ namespace {
 // wait for the file itself, and how often it tries one that is briefly closed.
 constexpr int kRetryMilliseconds = 20;
 constexpr int kOpenAttempts = 50;
+#ifdef _WIN32
 constexpr int kMissingAttempts = 5;
+#endif
 
 // What tells one version of a file from another without reading it: which
 // file it is, its size and the time it was last changed.

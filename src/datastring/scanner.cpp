@@ -83,12 +83,6 @@ inline int lowestBit(std::uint64_t bits) {
 #endif
 }
 
-// Keeps the bits of the places before limit.
-inline Events before(std::size_t limit, Events e) {
-  if (limit - e.base < kSpan) e.bits &= (std::uint64_t{1} << (limit - e.base)) - 1;
-  return e;
-}
-
 // The first kSpan places from at on that hold an event, and which those are;
 // base is limit when none of the places [at, limit) does. Characters up to len
 // may be read, and len is at least limit + kLook + 1.
@@ -104,6 +98,13 @@ Events findEventsPlainly(const char* s, std::size_t at, std::size_t limit) {
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+
+// Keeps the bits of the places before limit.
+inline Events before(std::size_t limit, Events e) {
+  if (limit - e.base < kSpan) e.bits &= (std::uint64_t{1} << (limit - e.base)) - 1;
+  return e;
+}
+
 #define POLLDECK_VECTORS 1
 // The same test on 64 places at a time: with SSE2 or AVX2 in vectors of the
 // compiler's own, with AVX-512 in the processor's own words. The widest
