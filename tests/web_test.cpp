@@ -385,7 +385,9 @@ TEST(WebInterface, PollCountsEveryMessageAdded) {
   for (const char* style : {"NOANSI", "html", "Csv"}) {
     SCOPED_TRACE(style);
     ModeResult expected = pollReport(native, pollStyleFor(style));
-    EXPECT_EQ("{\"kind\":\"results\",\"text\":" + jsonString(expected.text) + ",\"file\":true}",
+    // Every datastring met, the repeated BA too; three writers.
+    EXPECT_EQ("{\"kind\":\"results\",\"text\":" + jsonString(expected.text) +
+                  ",\"file\":true,\"datastrings\":4,\"writers\":3}",
               pd_poll_results(style));
     EXPECT_EQ(fileOf(expected), std::string(pd_file(), pd_file_size()));
   }

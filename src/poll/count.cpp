@@ -7,6 +7,7 @@ bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote)
     Datastring datastring;
     if (!datastringOfLine(line.format, line.text, datastring)) continue;
     count.found = true;
+    ++count.datastrings;
     count.tally.plain_votes = true;
     if (firstTimeSeen(count.voters, datastring) && !vote(count.tally, datastring)) return false;
   }

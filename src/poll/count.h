@@ -14,6 +14,7 @@ struct PollCount {
   PollTally tally;
   Voters voters;
   bool found = false;  // some message held a datastring
+  long long datastrings = 0;  // every one met, a writer's repeated ones too
 };
 
 // Counts one writer's datastring into the tally; false when the header of the

@@ -44,6 +44,7 @@ std::string voterOf(const std::string& sender) {
 void countMail(MessageCount& message, const Datastring& datastring) {
   PollCount& count = message.count;
   count.found = true;
+  ++count.datastrings;
   if (message.start.sender.empty()) {
     count.tally.plain_votes = true;
     if (firstTimeSeen(count.voters, datastring) && !message.vote(count.tally, datastring))

@@ -173,3 +173,9 @@ ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) 
   if (!poll.count.found) return notFound(true);
   return {"results", pollResults(poll.count.tally, style, shown)};
 }
+
+long long pollWriters(const ShelfPoll& poll) {
+  long long writers = 0;
+  for (const auto& [number, tally] : poll.count.tally.questionnaires) writers += tally.writers;
+  return writers;
+}

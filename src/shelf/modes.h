@@ -102,3 +102,6 @@ void pollMessage(ShelfPoll& poll, std::string_view message);
 // POLL's report in style of what was counted, its questionnaires' texts as
 // shown makes them.
 ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown = safeText);
+
+// How many writers' votes the report counts.
+long long pollWriters(const ShelfPoll& poll);

@@ -176,7 +176,12 @@ void pd_poll_add(const char* message, size_t size) {
 }
 
 const char* pd_poll_results(const char* style) {
-  return answer(resultFields(pollReport(state().poll, pollStyleFor(text(style)))).done());
+  const ShelfPoll& poll = state().poll;
+  ModeResult report = pollReport(poll, pollStyleFor(text(style)));
+  JsonObject json = resultFields(report);
+  if (report.kind == "results")
+    json.number("datastrings", poll.count.datastrings).number("writers", pollWriters(poll));
+  return answer(json.done());
 }
 
 const char* pd_file(void) { return state().file.data(); }

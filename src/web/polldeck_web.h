@@ -62,7 +62,8 @@ const char* pd_edit(const char* message, size_t size, const char* choices);
 /* POLL: pd_poll_start forgets what was counted and takes the questionnaires as
    they are now; pd_poll_add counts one message; pd_poll_results gives
    {"kind", "text", "file"} in style (READ's, HTML or CSV). kind: results,
-   notfound or malformed. */
+   notfound or malformed; results also give "datastrings", every one met (a
+   writer's repeated ones too), and "writers", those whose votes count. */
 void pd_poll_start(void);
 void pd_poll_add(const char* message, size_t size);
 const char* pd_poll_results(const char* style);
