@@ -20,6 +20,48 @@ import { load } from './polldeck.js';
     element.textContent = shown(text);
   }
 
+  // ANSI's select graphic rendition codes that the program's reports use (and
+  // the rest of the basic set) as classes; every other code is left shown as
+  // text. The colours are the page's own, readable on its background.
+  const ansiColours = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+  function ansiClasses(codes, classes) {
+    for (const code of codes.split(';').map(Number)) {
+      if (code === 0) classes.clear();
+      else if (code === 1) classes.add('ansi-bold');
+      else if (code === 22) classes.delete('ansi-bold');
+      else if (code === 39 || (code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+        for (const c of classes) if (c.startsWith('ansi-fg-')) classes.delete(c);
+        if (code !== 39) classes.add(`ansi-fg-${ansiColours[code % 10]}${code >= 90 ? '-bright' : ''}`);
+      }
+    }
+  }
+
+  // A report drawn line by line: centred lines (the banner) as lines of their
+  // own that a narrow screen fits without wrapping them, and in ANSI style the
+  // escape codes as colours. The text the element holds stays the report's,
+  // escapes taken out.
+  function drawReport(target, text, ansi) {
+    target.replaceChildren();
+    const classes = new Set();
+    for (const line of text.match(/[^\n]*\n|[^\n]+$/g) || []) {
+      let place = target;
+      if (/^ {8,}\S/.test(line)) {
+        place = element('span');
+        place.className = 'centred';
+        target.append(place);
+      }
+      const pieces = ansi ? line.split(/\x1b\[([0-9;]*)m/) : [line];
+      pieces.forEach((piece, i) => {
+        if (i % 2) return ansiClasses(piece, classes);
+        if (!piece) return;
+        if (!classes.size) return place.append(shown(piece));
+        const span = element('span', piece);
+        span.className = Array.from(classes).join(' ');
+        place.append(span);
+      });
+    }
+  }
+
   function element(tag, text) {
     const e = document.createElement(tag);
     if (text !== undefined) setText(e, text);
@@ -193,10 +235,13 @@ import { load } from './polldeck.js';
     let readFile = new Uint8Array();
     function runRead() {
       const begun = performance.now();
-      const result = core.read(sources.read, checked('read-style'));
+      const style = checked('read-style');
+      const empty = !sources.read.length;
+      $('read-empty').hidden = !empty;
+      const result = empty ? { kind: 'empty', text: '', file: null } : core.read(sources.read, style);
       readFile = result.file || new Uint8Array();
       const took = performance.now() - begun;
-      setText($('read-report'), result.text);
+      drawReport($('read-report'), result.text, style === 'ANSI');
       $('read-report').dataset.kind = result.kind;
       $('read-time').dataset.ms = took.toFixed(2);
       setText($('read-time'), `Read ${sources.read.length} bytes in ${took.toFixed(1)} ms`);
@@ -282,6 +327,7 @@ import { load } from './polldeck.js';
       list.replaceChildren(...pollFiles.map((f) => element('li', `${f.name} (${f.bytes.length} bytes)`)));
       $('poll-forget').disabled = !pollFiles.length;
       const frame = $('poll-results');
+      $('poll-empty').hidden = messages.length > 0;
       if (!messages.length) {
         setText($('poll-status'), '');
         frame.hidden = true;
@@ -301,7 +347,11 @@ import { load } from './polldeck.js';
       // The bars are the program's own HTML report, drawn in a frame that runs
       // no script and reaches nothing of this page's.
       const html = style === 'HTML' ? results.text : core.poll(messages, 'HTML').text;
-      setText($('poll-status'), `${messages.length} message${messages.length === 1 ? '' : 's'} counted`);
+      const plural = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
+      const from = [pollFiles.length ? plural(pollFiles.length, 'file') : '',
+                    pasted ? 'the pasted text' : ''].filter(Boolean).join(' and ');
+      setText($('poll-status'), `${plural(results.writers, 'writer')} counted from ` +
+              `${plural(results.datastrings, 'datastring')} in ${from}`);
       frame.hidden = false;
       frame.srcdoc = html;
     }
@@ -327,8 +377,19 @@ import { load } from './polldeck.js';
     document.body.dataset.ready = 'yes';
   }
 
+  function failed(error) {
+    const said = element('p', `Polldeck could not start: ${error}`);
+    said.className = 'failure';
+    said.setAttribute('role', 'alert');
+    document.querySelector('main').prepend(said);
+  }
+
+  // On a web host the page keeps its files for working offline.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol) &&
+      document.querySelector('link[rel="manifest"]')) {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+
   setUpTabs();
-  load().then(start, (error) => {
-    document.body.prepend(element('p', `Polldeck could not start: ${error}`));
-  });
+  load().then(start, failed);
 })();

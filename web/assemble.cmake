@@ -9,13 +9,25 @@ include(${SOURCE_DIR}/esmodule.cmake)
 
 file(MAKE_DIRECTORY ${PAGE_DIR})
 file(REMOVE ${PAGE_DIR}/polldeck-core.js)
-foreach(name index.html app.js style.css npm/polldeck.js)
+foreach(name index.html app.js style.css npm/polldeck.js manifest.webmanifest icon.svg icon-192.png
+             icon-512.png)
   configure_file(${SOURCE_DIR}/${name} ${PAGE_DIR} COPYONLY)
 endforeach()
 get_filename_component(core_dir ${CORE_JS} DIRECTORY)
 emscripten_core(core ${CORE_JS})
 file(WRITE ${PAGE_DIR}/core.js "${core}${CORE_EXPORT}\n")
 configure_file(${core_dir}/polldeck-core.wasm ${PAGE_DIR}/polldeck-core.wasm COPYONLY)
+
+# The service worker's cache is named after the files it keeps, so that a
+# browser that kept an older page takes the new one.
+set(page_hashes "")
+foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm manifest.webmanifest)
+  file(MD5 ${PAGE_DIR}/${name} hash)
+  string(APPEND page_hashes "${hash}")
+endforeach()
+string(MD5 PAGE_VERSION "${page_hashes}")
+string(SUBSTRING "${PAGE_VERSION}" 0 12 PAGE_VERSION)
+configure_file(${SOURCE_DIR}/sw.js ${PAGE_DIR}/sw.js @ONLY)
 
 # A script inside the page ends at the first "</script"; "<!--" changes how
 # the rest is parsed.
@@ -38,6 +50,12 @@ endfunction()
 # it, the package's module and the page's script, without the imports and
 # exports that join them as files.
 file(READ ${SOURCE_DIR}/index.html html)
+# The page in one file is for the disk: no manifest, icon or service worker,
+# which only a web host serves beside it.
+foreach(line "<link rel=\"manifest\" href=\"manifest.webmanifest\">"
+             "<link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">")
+  cut_line(html "${html}" "${line}" index.html)
+endforeach()
 file(READ ${SOURCE_DIR}/style.css css)
 emscripten_core(single ${SINGLE_JS})
 file(READ ${SOURCE_DIR}/npm/polldeck.js package)
@@ -62,7 +80,8 @@ endfunction()
 
 set(hosted 0)
 set(raw 0)
-foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm)
+foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm sw.js
+             manifest.webmanifest icon.svg)
   gzip_size(${PAGE_DIR}/${name} size)
   file(SIZE ${PAGE_DIR}/${name} raw_size)
   math(EXPR hosted "${hosted} + ${size}")

@@ -76,7 +76,10 @@ describe('Read', () => {
                                 { output: 'report.txt' });
         const what = `${name} in ${style}`;
         assert.equal(await page.$eval('#read-report', (e) => e.dataset.kind), kind, what);
-        assert.equal(await text(page, '#read-report'), shownText(expected.file), what);
+        // ANSI's escape codes are shown as colours; the file keeps them.
+        const shownFile = style === 'ANSI'
+          ? Buffer.from(expected.file.toString().replace(/\x1b\[[0-9;]*m/g, '')) : expected.file;
+        assert.equal(await text(page, '#read-report'), shownText(shownFile), what);
         assert.deepEqual(await download(page, '#read-download'), expected.file, what);
       }
       assert.deepEqual(page.problems, []);
@@ -360,7 +363,7 @@ describe('Figures and screenshots', () => {
   it('takes a screenshot of each part, wide and narrow', async () => {
     const dir = workFolder({ 'message.txt': example('message.txt'),
                              'echo-area.txt': example('echo-area.txt') });
-    for (const [width, height, suffix] of [[1000, 900, ''], [390, 844, '-narrow']]) {
+    for (const [width, height, suffix] of [[1000, 900, ''], [360, 740, '-narrow']]) {
       const page = await openPage(browser, undefined, { width, height });
       await readFile(page, path.join(dir, 'message.txt'));
       await screenshot(page, `read${suffix}`);

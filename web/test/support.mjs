@@ -133,7 +133,8 @@ export async function screenshot(page, name) {
 // The page folder over HTTP, as a static web host serves it.
 export function serve(dir) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                  '.wasm': 'application/wasm' };
+                  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+                  '.svg': 'image/svg+xml', '.png': 'image/png' };
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
     const file = path.join(dir, name);
