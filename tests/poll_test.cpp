@@ -1,6 +1,8 @@
 // POLL: counting every writer's datastring across message files, and the
 // results in each style.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -547,4 +549,164 @@ TEST(Poll, MailSendersAreTheSameWhateverTheirCase) {
   EXPECT_EQ(banner() + "Votes: in mail one per sender, from their latest message.\n\n" +
                 ageSmoke(1, 0, 1, 1, 0),
             poll({{"box.mbox", box}}).results);
+}
+
+// Question texts are wrapped at blanks within 75 columns, answer texts cut to
+// 36; both are counted in characters in UTF-8 and in bytes in a DOS code page.
+TEST(Poll, TextsAreWrappedAndCutAtTheirWidths) {
+  auto times = [](int n, const std::string& s) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += s;
+    return text;
+  };
+  const std::string a40 = times(40, "a");
+  const std::string dos = "\x82";  // a DOS letter: one byte, one column
+  const std::string utf8 = "\xc3\xa9";
+  const struct {
+    std::string text;
+    std::string shown;  // after "1. "
+  } questions[] = {
+      {a40 + " " + times(31, "b"), a40 + " " + times(31, "b") + "\n"},
+      {a40 + " " + times(32, "b"), a40 + "\n   " + times(32, "b") + "\n"},
+      {a40 + " " + times(73, "b") + " " + times(10, "c"),
+       a40 + "\n   " + times(72, "b") + "\n   b " + times(10, "c") + "\n"},
+      {times(80, "x"), "\n   " + times(72, "x") + "\n   " + times(8, "x") + "\n"},
+      {times(40, dos) + " " + times(40, dos), times(40, dos) + "\n   " + times(40, dos) + "\n"},
+      {times(80, dos), "\n   " + times(72, dos) + "\n   " + times(8, dos) + "\n"},
+      {times(40, utf8) + " " + times(31, utf8), times(40, utf8) + " " + times(31, utf8) + "\n"},
+      {times(80, utf8), "\n   " + times(72, utf8) + "\n   " + times(8, utf8) + "\n"},
+  };
+  for (const auto& q : questions) {
+    std::string cfg = "/002/001/0003@\n" + q.text + "\nYes\nNo\n@\n";
+    std::string text = poll({{"a.txt", "... PD002:A\n"}}, "NOANSI", {{"PD002.cfg", cfg}}).results;
+    std::string expected = (q.shown[0] == '\n' ? "1." : "1. ") + q.shown + "   Yes";
+    EXPECT_NE(std::string::npos, text.find("\n\n" + expected)) << q.text << "\n" << text;
+  }
+
+  const struct {
+    std::string text;
+    std::string shown;
+  } answers[] = {
+      {times(36, "a"), times(36, "a")},          {times(37, "a"), times(33, "a") + "..."},
+      {times(36, dos), times(36, dos)},          {times(37, dos), times(33, dos) + "..."},
+      {times(36, utf8), times(36, utf8)},        {times(37, utf8), times(33, utf8) + "..."},
+      {"short", "short" + std::string(31, ' ')},
+  };
+  char header[32];
+  std::snprintf(header, sizeof header, "/002/001/%04zu@\nWhich?\n", std::size(answers) + 2);
+  std::string cfg = header;
+  for (const auto& a : answers) cfg += a.text + "\n";
+  cfg += "the one voted for\n@\n";
+  std::string text = poll({{"a.txt", "... PD002:H\n"}}, "NOANSI", {{"PD002.cfg", cfg}}).results;
+  for (const auto& a : answers)
+    EXPECT_NE(std::string::npos, text.find("\n   " + a.shown + "      0   0.0%\n"))
+        << a.text << "\n"
+        << text;
+}
+
+// Strings that all fail to count leave a questionnaire with no writers: its
+// shares are 0.0%, not a division by nothing.
+TEST(Poll, NoWritersWhereEveryStringFailed) {
+  std::vector<std::pair<std::string, std::string>> files{{"a.txt", "... PD002:BC\n... PD002:B\n"}};
+  EXPECT_EQ(banner() + kPlainVotes + "\n" + ageSmoke(0, 0, 0, 0, 0) + "Not counted:\n" +
+                notCounted("too short", 1) + notCounted("tampered", 1) + "\n",
+            poll(files).results);
+  std::string html = poll(files, "HTML").results;
+  EXPECT_NE(std::string::npos,
+            html.find("<h2>Questionnaire PD002: 0 writers</h2>\n<table>\n<caption>1. What is your "
+                      "age?</caption>\n<tr><th scope=\"row\">Under 20</th><td "
+                      "class=\"num\">0</td><td class=\"num\">0.0%</td>"))
+      << html;
+}
+
+// A file among the messages that cannot be read to its end stops the count;
+// a Ctrl-Z ends a message's text, however much follows it.
+TEST(Poll, FilesThatEndEarly) {
+  ScratchDir dir;
+  dir.write("PD002.cfg", kAgeSmoke);
+  dir.write("a.txt", "... PD002:BA\n");
+  std::filesystem::create_directory(dir.file("folder"));
+  RunResult r = runInProcess(
+      {"POLL", dir.path(), dir.file("out.txt"), "NOANSI", dir.file("a.txt"), dir.file("folder")});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Can't open \"" + dir.file("folder") + "\"...\n\n", r.err);
+  EXPECT_EQ(std::string::npos, dir.read("out.txt").find("Questionnaire"));
+#ifndef _WIN32
+  // The same for standard input that cannot be read.
+  int folder = ::open(dir.file("folder").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  int saved = ::dup(STDIN_FILENO);
+  ::dup2(folder, STDIN_FILENO);
+  ::close(folder);
+  r = runInProcess({"POLL", dir.path(), dir.file("out.txt"), "NOANSI", dir.file("a.txt"), "-"});
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  std::clearerr(stdin);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Can't open \"-\"...\n\n", r.err);
+#endif
+
+  std::string ended = "... PD002:BA\n\x1a" + std::string(5 << 20, 'x') + "\n... PD002:AB\n";
+  EXPECT_EQ(banner() + kPlainVotes + "\n" + ageSmoke(1, 0, 1, 1, 0),
+            poll({{"ended.txt", ended}}).results);
+}
+
+// The questionnaire folder as typed, in the page's text: escaped like the rest.
+TEST(Poll, HtmlEscapesTheMissingQuestionnairesPath) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q&<a>"));
+  dir.write("a.txt", "... PD009:AB\n");
+  RunResult r =
+      runInProcess({"POLL", dir.file("q&<a>/"), dir.file("out.html"), "HTML", dir.file("a.txt")});
+  EXPECT_EQ(0, r.status) << r.err;
+  std::string html = dir.read("out.html");
+  EXPECT_NE(std::string::npos, html.find("q&amp;&lt;a&gt;/PD009.cfg is missing</h2>")) << html;
+  EXPECT_EQ(std::string::npos, html.find("<a>"));
+}
+
+// Which of one sender's messages counts where a date is unknown, and mail
+// without a sender, whose strings count as a plain file's do.
+TEST(Poll, MailWithoutADateOrASender) {
+#ifndef POLLDECK_MAIL
+  GTEST_SKIP() << "built without mail";
+#endif
+  const std::string mail_votes = "Votes: in mail one per sender, from their latest message.\n";
+  auto anonymous = [](const std::string& body) {
+    return "From someone Mon Mar 13 10:00:00 2023\nSubject: no sender\nMIME-Version: 1.0\n\n" +
+           body + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string box;
+    std::string results;  // after the banner
+  } cases[] = {
+      {"a dated message, then one without a date",
+       mail("ole@fjord.example", "Tue, 14 Mar 2023 10:00:00 +0100", "... PD002:AA") +
+           mail("ole@fjord.example", "", "... PD002:BA"),
+       mail_votes + "\n" + ageSmoke(1, 0, 1, 1, 0)},
+      {"one without a date, then one dated before 1970",
+       mail("ole@fjord.example", "", "... PD002:AA") +
+           mail("ole@fjord.example", "Wed, 31 Dec 1969 23:00:00 +0000", "... PD002:BA"),
+       mail_votes + "\n" + ageSmoke(1, 0, 1, 1, 0)},
+      {"messages without a sender",
+       anonymous("... PD002:AA") + anonymous("> ... PD002:AA\n... PD002:AA") +
+           anonymous("... PD002:AB") + mail("ole@fjord.example", "", "... PD002:BA"),
+       kPlainVotes + mail_votes + "\n" + ageSmoke(3, 2, 1, 2, 1)},
+  };
+  for (const auto& c : cases) {
+    Poll p = poll({{"box.mbox", c.box}});
+    EXPECT_EQ(0, p.status) << c.what << p.err;
+    EXPECT_EQ(banner() + c.results, p.results) << c.what;
+  }
+  // HTML names only the way the votes were counted.
+  std::string html =
+      poll({{"box.mbox", mail("ole@fjord.example", "", "... PD002:BA")}}, "HTML").results;
+  EXPECT_NE(std::string::npos, html.find("<p>Votes: in mail one per sender"));
+  EXPECT_EQ(std::string::npos, html.find("<p>Votes: in plain"));
+  // A sender's vote for a questionnaire whose header is malformed ends POLL.
+  Poll p = poll({{"box.mbox", mail("ole@fjord.example", "", "... PD004:BA")}}, "NOANSI",
+                {{"PD002.cfg", kAgeSmoke}, {"PD004.cfg", "/004-002/0006@\n"}});
+  EXPECT_EQ(20, p.status);
+  EXPECT_EQ("Wrong CFG file!\n", p.err);
+  EXPECT_EQ("<missing>", p.results);
 }
