@@ -452,6 +452,9 @@ TEST(WebInterface, FindAndEditGiveTheirJsonAndTheFile) {
             pd_edit(message.data(), message.size(), "0,"));
   // The file to save is the message with its answers changed, as EDIT keeps it.
   EXPECT_EQ("Hi\r\n... PD002:A0XY-12\r\n", std::string(pd_file(), pd_file_size()));
+  // Choices that name no answer leave the string's answers as they are.
+  EXPECT_NE(std::string::npos, std::string(pd_edit(message.data(), message.size(), "2,-1"))
+                                   .find("\"datastring\":\"... PD002:B0XY-12\"}"));
   EXPECT_EQ(0u, std::string(pd_edit(nullptr, 0, nullptr)).find("{\"kind\":\"notfound\""));
   EXPECT_EQ(0u, pd_file_size());
   pd_reset_cfgs();
@@ -464,10 +467,13 @@ TEST(WebInterface, MakeAndTheShelfInJson) {
   EXPECT_NE(std::string::npos, made.find(",\"file\":true,\"datastring\":\"... PD002:BA\","
                                          "\"complete\":true}"))
       << made;
-  made = pd_make("002", "1,2");
-  EXPECT_NE(std::string::npos, made.find(",\"file\":true,\"datastring\":\"... PD002:B\","
-                                         "\"complete\":false}"))
-      << made;
+  // The interview stops at the first question without an answer it can take.
+  for (const char* choices : {"1,2", "1,-1", "1,", "1,x"}) {
+    made = pd_make("002", choices);
+    EXPECT_NE(std::string::npos, made.find(",\"file\":true,\"datastring\":\"... PD002:B\","
+                                           "\"complete\":false}"))
+        << choices << made;
+  }
   // A questionnaire whose header is malformed is listed, with no questions.
   std::string broken = "/003-002/0006@\nbroken\n";
   pd_add_cfg("PD003.cfg", broken.data(), broken.size());
