@@ -264,6 +264,21 @@ TEST(FlowedText, JoinsFlowedLines) {
       [] { return FlowedText(false); });
 }
 
+// Only the first blank after the quote marks is stuffing, and only a line of
+// exactly "-- " is the signature separator, whatever line came before it.
+TEST(FlowedText, StuffingAndTheSignatureSeparator) {
+  expectConversions(
+      {
+          {"  two blanks\n", " two blanks\n"},
+          {"- \nx\n", "- x\n"},
+          {"- - \nx\n", "- - x\n"},
+          {"x--- \ny\n", "x--- y\n"},
+          {"x\n-- \nsig\n", "x\n-- \nsig\n"},
+          {"a \n-- \nsig\n", "a -- \nsig\n"},
+      },
+      [] { return FlowedText(false); });
+}
+
 TEST(FlowedText, DelSpDropsTheFlowedBlank) {
   expectConversions(
       {
