@@ -78,6 +78,16 @@ const std::vector<MailCase>& mailCases() {
       // A header block must end where the first bytes can see it.
       {"MIME-Version: 1.0\n", false},
       {"MIME-Version: 1.0\nSubject: cut off in the mid", false},
+      // A field's name is printable ASCII up to its colon, blanks or tabs
+      // allowed before the colon; MIME-Version must be that name exactly; a
+      // folded line goes on a field.
+      {"Subject\t: x\nMIME-Version: 1.0\n\n", true},
+      {"MIME-Version\t : 1.0\n\n", true},
+      {"X\x7fY: z\nMIME-Version: 1.0\n\n", false},
+      {"MIME-Versions: 1.0\n\n", false},
+      {"MIME-Version-Note: 1.0\n\n", false},
+      {" folded\nMIME-Version: 1.0\n\n", false},
+      {"\tfolded\nMIME-Version: 1.0\n\n", false},
   };
   return cases;
 }
