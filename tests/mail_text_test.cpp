@@ -88,6 +88,8 @@ const std::vector<MailCase>& mailCases() {
       {"MIME-Version-Note: 1.0\n\n", false},
       {" folded\nMIME-Version: 1.0\n\n", false},
       {"\tfolded\nMIME-Version: 1.0\n\n", false},
+      {"Subject x: y\nMIME-Version: 1.0\n\n", false},
+      {"MIME-Version: 1.0\n\rX: y\n\n", false},
   };
   return cases;
 }
