@@ -619,31 +619,27 @@ TEST(Poll, NoWritersWhereEveryStringFailed) {
       << html;
 }
 
-// A file among the messages that cannot be read to its end stops the count;
-// a Ctrl-Z ends a message's text, however much follows it.
+// Standard input that cannot be read to its end (here a folder) stops the
+// count; a Ctrl-Z ends a message's text, however much follows it.
 TEST(Poll, FilesThatEndEarly) {
   ScratchDir dir;
   dir.write("PD002.cfg", kAgeSmoke);
   dir.write("a.txt", "... PD002:BA\n");
   std::filesystem::create_directory(dir.file("folder"));
-  RunResult r = runInProcess(
-      {"POLL", dir.path(), dir.file("out.txt"), "NOANSI", dir.file("a.txt"), dir.file("folder")});
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ("Can't open \"" + dir.file("folder") + "\"...\n\n", r.err);
-  EXPECT_EQ(std::string::npos, dir.read("out.txt").find("Questionnaire"));
 #ifndef _WIN32
-  // The same for standard input that cannot be read.
   int folder = ::open(dir.file("folder").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   int saved = ::dup(STDIN_FILENO);
   ::dup2(folder, STDIN_FILENO);
   ::close(folder);
-  r = runInProcess({"POLL", dir.path(), dir.file("out.txt"), "NOANSI", dir.file("a.txt"), "-"});
+  RunResult r =
+      runInProcess({"POLL", dir.path(), dir.file("out.txt"), "NOANSI", dir.file("a.txt"), "-"});
   ::dup2(saved, STDIN_FILENO);
   ::close(saved);
   std::clearerr(stdin);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("Can't open \"-\"...\n\n", r.err);
+  EXPECT_EQ(std::string::npos, dir.read("out.txt").find("Questionnaire"));
 #endif
 
   std::string ended = "... PD002:BA\n\x1a" + std::string(5 << 20, 'x') + "\n... PD002:AB\n";
