@@ -1,5 +1,6 @@
 #include "web/marks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "datastring/locator.h"
@@ -33,30 +34,49 @@ std::size_t startOf(std::string_view line, const std::string& kept, const Datast
   return at == std::string_view::npos ? 0 : at;
 }
 
+// Both markers start so: a line without it holds no datastring. A CR may
+// stand inside a marker (it is dropped before the search), so a text with CRs
+// has each of its lines searched.
+constexpr std::string_view kMarkersStart = "... P";
+static_assert(kMarker.substr(0, 5) == kMarkersStart && kMarker100.substr(0, 5) == kMarkersStart);
+
+void markLine(std::string_view line, std::size_t line_number, std::vector<Mark>& marks) {
+  MessageScan scan = scanText(line);
+  Mark mark;
+  if (!chooseDatastring(scan, mark.datastring)) return;
+  // The chosen format's text starts with the datastring's prefix.
+  bool current = scan.found &&
+                 scan.text.compare(0, mark.datastring.prefix.size(), mark.datastring.prefix) == 0;
+  const std::string& kept = current ? scan.text : scan.text100;
+  std::size_t at = startOf(line, kept, mark.datastring);
+  mark.line = line_number;
+  mark.column = utf16Length(line.substr(0, at));
+  mark.length =
+      utf16Length(line.substr(at, mark.datastring.prefix.size() + mark.datastring.answers.size()));
+  mark.quoted = quotes(line);
+  marks.push_back(std::move(mark));
+}
+
 }  // namespace
 
 std::vector<Mark> findMarks(std::string_view text) {
   std::vector<Mark> marks;
+  bool every_line = text.find('\r') != std::string_view::npos;
   std::size_t line_number = 0;
-  for (std::size_t start = 0; start <= text.size(); ++line_number) {
-    std::size_t end = text.find('\n', start);
+  std::size_t counted = 0;  // lines are counted up to here
+  for (std::size_t from = 0; from <= text.size();) {
+    std::size_t hit = every_line ? from : text.find(kMarkersStart, from);
+    if (hit == std::string_view::npos) break;
+    std::size_t before = hit == 0 ? std::string_view::npos : text.rfind('\n', hit - 1);
+    std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    std::size_t end = text.find('\n', hit);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    MessageScan scan = scanText(line);
-    Mark mark;
-    if (!chooseDatastring(scan, mark.datastring)) continue;
-    // The chosen format's text starts with the datastring's prefix.
-    bool current = scan.found &&
-                   scan.text.compare(0, mark.datastring.prefix.size(), mark.datastring.prefix) == 0;
-    const std::string& kept = current ? scan.text : scan.text100;
-    std::size_t at = startOf(line, kept, mark.datastring);
-    mark.line = line_number;
-    mark.column = utf16Length(line.substr(0, at));
-    mark.length = utf16Length(
-        line.substr(at, mark.datastring.prefix.size() + mark.datastring.answers.size()));
-    mark.quoted = quotes(line);
-    marks.push_back(std::move(mark));
+    line_number += static_cast<std::size_t>(
+        std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                   text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+    counted = start;
+    markLine(text.substr(start, end - start), line_number, marks);
+    from = end + 1;
   }
   return marks;
 }

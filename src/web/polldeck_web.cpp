@@ -125,19 +125,22 @@ const char* pd_read_profile(const char* message, size_t size, const char* style)
 }
 
 const char* pd_marks(const char* text, size_t size) {
-  std::vector<std::string> marks;
-  for (const Mark& mark : findMarks(bytesOf(text, size))) {
-    const Datastring& datastring = mark.datastring;
-    marks.push_back(JsonObject()
-                        .number("line", static_cast<long long>(mark.line))
-                        .number("column", static_cast<long long>(mark.column))
-                        .number("length", static_cast<long long>(mark.length))
-                        .text("datastring", datastring.prefix + datastring.answers)
-                        .text("number", datastring.number)
-                        .flag("quoted", mark.quoted)
-                        .done());
+  // A page may hold thousands: written in one string rather than object by
+  // object.
+  std::vector<Mark> marks = findMarks(bytesOf(text, size));
+  std::string json = "{\"marks\":[";
+  json.reserve(json.size() + 96 * marks.size() + 2);
+  for (const Mark& mark : marks) {
+    if (&mark != &marks.front()) json += ',';
+    json.append("{\"line\":").append(std::to_string(mark.line));
+    json.append(",\"column\":").append(std::to_string(mark.column));
+    json.append(",\"length\":").append(std::to_string(mark.length));
+    json.append(",\"datastring\":")
+        .append(jsonString(mark.datastring.prefix + mark.datastring.answers));
+    json.append(",\"number\":").append(jsonString(mark.datastring.number));
+    json.append(",\"quoted\":").append(mark.quoted ? "true}" : "false}");
   }
-  return answer(JsonObject().raw("marks", jsonArray(marks)).done());
+  return answer(json + "]}");
 }
 
 const char* pd_make(const char* number, const char* choices) {
