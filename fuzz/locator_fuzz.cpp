@@ -20,6 +20,9 @@
 #include "exit.h"
 #include "harness.h"
 #include "mail/mail.h"
+#include "messages/file_input.h"
+#include "messages/packet.h"
+#include "messages/zip.h"
 #include "polldeck.h"
 
 namespace {
@@ -225,6 +228,14 @@ void checkPoll(const std::string& path, const std::string& bytes) {
            run);
 }
 
+// Packed files and message bases are read as what they hold, which the
+// model does not know; they have harnesses of their own, and here need only
+// end the run as any run ends.
+bool isAnotherKind(std::string_view bytes) {
+  return isPacked(bytes) || isPacket(bytes) || isZip(bytes) ||
+         bytes.substr(0, 4) == std::string_view("JAM\0", 4);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -237,6 +248,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes = message(std::string_view(reinterpret_cast<const char*>(data), size));
   scratch().write("message.txt", bytes);
   std::string path = scratch().file("message.txt");
+  if (isAnotherKind(bytes)) {
+    runInProcess({"READ", scratch().path(), path, scratch().file("report.txt"), "NOANSI"});
+    runInProcess({"POLL", scratch().path(), scratch().file("poll.csv"), "CSV", path});
+    resetState();
+    return 0;
+  }
   Expected e = expected(bytes);
   checkSearches(path, e);
   checkRead(path, bytes, e.used());
