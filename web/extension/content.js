@@ -10,8 +10,8 @@
   // person is writing: their texts are left alone. The first ones hold only
   // text, so their text nodes are known by the parent alone.
   const hidden = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEXTAREA', 'TEMPLATE', 'OPTION', 'TITLE']);
-  const unreadSelector = 'svg, math, code, select, iframe, object, [contenteditable=""], ' +
-    '[contenteditable="true"], [data-polldeck], polldeck-panel';
+  const unreadSelector = 'svg, math, code, select, iframe, object, ' +
+    '[contenteditable]:not([contenteditable="false"]), [data-polldeck], polldeck-panel';
   // What holds one writer's message: a forum post, a list archive's message
   // body, a webmail message.
   const postSelector = 'article, [role="article"], pre, .post, .message, li, td';

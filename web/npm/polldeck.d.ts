@@ -101,7 +101,10 @@ export type FoundResult =
     }
   | { kind: Failure; text: string; file: false };
 
-export interface EditedResult extends Result<'edited' | Failure> {
+export interface EditedResult extends Result<'edited' | 'unplaced' | Failure> {
+  /** The new datastring. file is the message with only its answers changed, or the file
+   * EDIT writes anew for one MAKE or EDIT wrote; unplaced: the datastring shows only once
+   * the message is decoded, so it cannot be changed where it stands. */
   datastring: string;
 }
 

@@ -27,6 +27,8 @@ blockquote { color: #555; border-left: 3px solid #ccc; margin-left: 0; padding-l
 <p>Nice one. My old string was ... PD001:AAAA but this is me now:</p>
 <p>Ann &lt;ann@example.org&gt; ${own} <b>bold</b></p></article>
 <article class="post" id="none"><p>No string here, only ... PDabc:AB and ... PD000:AB.</p></article>
+<form><textarea>... PD001:CADA</textarea></form>
+<div contenteditable="plaintext-only"><p>My draft: ... PD001:CADA</p></div>
 </body></html>`,
   '/archive.html': `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>List archive</title></head><body>
 <h1>[polldeck-users] Re: strings</h1>

@@ -125,6 +125,14 @@ describe('make and edit', () => {
     const edited = await polldeck.edit(message, choices);
     assert.equal(edited.datastring, '... PD001:CADADBCAACKCBBB0REG-42');
     assert.deepEqual(edited.file, expected.file);
+    // Any other message keeps every byte but its answers.
+    const mail = 'Thanks!\r\n... PD001:CADADBDAACKCBBB0REG-42 see you\r\n-- \r\nTom\r\n';
+    fs.writeFileSync(path.join(dir, 'mail.txt'), mail);
+    const saved = native(dir, ['EDIT', 'questionnaires/', 'mail.txt'],
+                         { input: '7\n2\nn\n', output: 'mail.txt', keep: true });
+    const inPlace = await polldeck.edit(mail, choices);
+    assert.equal(inPlace.kind, 'edited');
+    assert.deepEqual(inPlace.file, saved.file);
     fs.writeFileSync(path.join(dir, 'none.txt'), 'Nothing here\n');
     const none = native(dir, ['EDIT', 'questionnaires/', 'none.txt']);
     const result = await polldeck.edit('Nothing here\n', []);
