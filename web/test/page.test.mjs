@@ -188,7 +188,9 @@ describe('Make', () => {
 describe('Edit', () => {
   it('gives EDIT\'s file, the registration tail kept', async () => {
     const message = 'Thanks, Tom!\r\n... PD001:CADADBDAACKCBBB0REG-42 see you\r\n';
-    const dir = workFolder({ 'edit.txt': message });
+    // A text box holds typed text with LF line ends, so the program edits that.
+    const typed = message.replace(/\r\n/g, '\n');
+    const dir = workFolder({ 'edit.txt': typed });
     const page = await openPage(browser);
     await page.click('#tab-edit');
     await type(page, '#edit-message', message);
@@ -204,7 +206,7 @@ describe('Edit', () => {
     assert.deepEqual(await download(page, '#edit-download'), expected.file);
 
     // The last question's place holds the tail's mark: answering it keeps the rest.
-    fs.writeFileSync(path.join(dir, 'edit.txt'), message);
+    fs.writeFileSync(path.join(dir, 'edit.txt'), typed);
     await page.click('#edit-form fieldset:nth-of-type(16) label:nth-of-type(2) input');
     assert.equal(await text(page, '#edit-datastring'), '... PD001:CADADBCAACKCBBBBREG-42');
     expected = native(dir, ['EDIT', 'questionnaires/', 'edit.txt'],
