@@ -41,12 +41,9 @@ add_library(polldeck_mail_reader STATIC
   src/mail/reader.cpp
   src/mail/capped_stream.cpp
   src/mail/header_caps.cpp
-  src/mail/mailbox.cpp
-  src/mail/html.cpp
-  src/mail/flowed.cpp
 )
 target_include_directories(polldeck_mail_reader PUBLIC src)
-target_link_libraries(polldeck_mail_reader PUBLIC PkgConfig::GMIME polldeck_mail_separator)
+target_link_libraries(polldeck_mail_reader PUBLIC PkgConfig::GMIME polldeck_mail_text)
 set_target_properties(polldeck_mail_reader PROPERTIES
   POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 

@@ -56,7 +56,20 @@ bool startsMailbox(int fd) {
   return end != std::string::npos && isMboxSeparator(std::string_view(start).substr(0, end));
 }
 
+bool startsMailbox(std::string_view bytes) {
+  MailboxCutter cutter(bytes);
+  std::string start;
+  cutter.read(0, kLongestSeparator + 1, start);
+  std::size_t end = start.find('\n');
+  return end != std::string::npos && isMboxSeparator(std::string_view(start).substr(0, end));
+}
+
 void MailboxCutter::read(std::int64_t from, std::size_t n, std::string& out) {
+  if (in_memory) {
+    std::size_t at = std::min(memory.size(), static_cast<std::size_t>(from));
+    out.assign(memory.substr(at, n));
+    return;
+  }
   // The buffers are used again and again, so growing them clears only once.
   out.resize(n);
   std::size_t got = 0;

@@ -8,6 +8,8 @@
 
 // True when the file fd starts with an mbox separator line.
 bool startsMailbox(int fd);
+// The same for a mailbox held in memory.
+bool startsMailbox(std::string_view bytes);
 
 // The messages of the mailbox in the file fd, one after another. A message
 // ends right before the next separator line (the line end before that
@@ -17,6 +19,9 @@ bool startsMailbox(int fd);
 // a block of the file and a few lines at a time, however large it is.
 struct MailboxCutter {
   explicit MailboxCutter(int file) : fd(file) {}
+  // A mailbox held in memory (as on the browser page): bytes stay valid while
+  // it cuts.
+  explicit MailboxCutter(std::string_view bytes) : fd(-1), memory(bytes), in_memory(true) {}
 
   // The next message's bytes [start, end) after its separator line; false
   // when there is none left or the file cannot be read.
@@ -29,6 +34,8 @@ struct MailboxCutter {
   std::string_view bytes(std::int64_t from, std::size_t n);
 
   int fd;
+  std::string_view memory;
+  bool in_memory = false;
   std::int64_t at = 0;  // where the next separator line starts
   bool done = false;
   std::string block;            // a block of the file being searched

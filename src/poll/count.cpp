@@ -1,5 +1,7 @@
 #include "poll/count.h"
 
+#include <string>
+
 #include "datastring/locator.h"
 
 bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote) {
@@ -23,4 +25,35 @@ bool countMessageText(PollCount& count, std::string_view bytes, const CountVote&
   MessageScan ignored;
   scanner.finish(ignored);
   return countLines(count, scanner, vote);
+}
+
+namespace {
+
+// Addresses are told apart without regard to case, as mail programs do.
+std::string voterOf(const std::string& sender) {
+  std::string voter = sender;
+  for (char& c : voter)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return voter;
+}
+
+}  // namespace
+
+bool countMailVote(PollCount& count, const std::string& sender, long long date, bool base,
+                   const Datastring& datastring, const CountVote& vote) {
+  count.found = true;
+  ++count.datastrings;
+  if (sender.empty()) {
+    count.tally.plain_votes = true;
+    return !firstTimeSeen(count.voters, datastring) || vote(count.tally, datastring);
+  }
+  (base ? count.tally.base_votes : count.tally.mail_votes) = true;
+  offerMailVote(count.voters, voterOf(sender), date, datastring);
+  return true;
+}
+
+bool countSenderVotes(PollCount& count, const CountVote& vote) {
+  for (const auto& [sender, held] : count.voters.by_sender)
+    if (!vote(count.tally, held.datastring)) return false;
+  return true;
 }

@@ -29,3 +29,16 @@ bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote)
 // Counts a whole message held in memory, bytes as a file stores them. False
 // as countLines.
 bool countMessageText(PollCount& count, std::string_view bytes, const CountVote& vote);
+
+// Counts the datastring a mail message gives (its last one, as READ takes it):
+// its sender's vote, held until all messages are read (see
+// countSenderVotes); date is the message's, seconds since 1970, 0 when
+// unknown; base when the message comes from a message base, whose writers
+// count as senders do. A message without a sender counts as a plain
+// message's string does. False as countLines.
+bool countMailVote(PollCount& count, const std::string& sender, long long date, bool base,
+                   const Datastring& datastring, const CountVote& vote);
+
+// Counts each sender's vote: their latest message's, known only once all are
+// read. False as soon as vote fails.
+bool countSenderVotes(PollCount& count, const CountVote& vote);

@@ -31,31 +31,6 @@ struct MessageCount {
   bool open = false;
 };
 
-// Addresses are told apart without regard to case, as mail programs do.
-std::string voterOf(const std::string& sender) {
-  std::string voter = sender;
-  for (char& c : voter)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return voter;
-}
-
-// A mail message's vote; one without a sender is counted as a plain
-// message's string is.
-void countMail(MessageCount& message, const Datastring& datastring) {
-  PollCount& count = message.count;
-  count.found = true;
-  ++count.datastrings;
-  if (message.start.sender.empty()) {
-    count.tally.plain_votes = true;
-    if (firstTimeSeen(count.voters, datastring) && !message.vote(count.tally, datastring))
-      failMalformed();
-    return;
-  }
-  (message.start.base ? count.tally.base_votes : count.tally.mail_votes) = true;
-  offerMailVote(count.voters, voterOf(message.start.sender),
-                message.start.dated ? message.start.date : 0, datastring);
-}
-
 void endMessage(MessageCount& message) {
   if (!message.open) return;
   message.open = false;
@@ -66,7 +41,11 @@ void endMessage(MessageCount& message) {
     return;
   }
   Datastring datastring;
-  if (chooseDatastring(scan, datastring)) countMail(message, datastring);
+  const MessageStart& start = message.start;
+  if (chooseDatastring(scan, datastring) &&
+      !countMailVote(message.count, start.sender, start.dated ? start.date : 0, start.base,
+                     datastring, message.vote))
+    failMalformed();
 }
 
 void beginMessage(MessageCount& message, const MessageStart& start) {
@@ -148,9 +127,7 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   }
   progress.clear();
   if (!count.found) failNotFound();
-  // Each sender's latest message gives their vote, known only once all are read.
-  for (const auto& [sender, held] : count.voters.by_sender)
-    if (!vote(count.tally, held.datastring)) failMalformed();
+  if (!countSenderVotes(count, vote)) failMalformed();
   replaceReport(out_path, pollResults(count.tally, style,
                                       isStandardStream(out_path) ? consoleText : safeText));
 }

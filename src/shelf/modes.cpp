@@ -58,8 +58,12 @@ int choiceFor(const Choices& choices, int q) {
 }  // namespace
 
 Located locateInMessage(const Shelf& shelf, std::string_view message, bool report_file) {
+  return locateInScan(shelf, scanText(message), report_file);
+}
+
+Located locateInScan(const Shelf& shelf, const MessageScan& scan, bool report_file) {
   Located located;
-  if (!chooseDatastring(scanText(message), located.datastring)) {
+  if (!chooseDatastring(scan, located.datastring)) {
     located.result = notFound(report_file);
     return located;
   }
@@ -71,7 +75,11 @@ Located locateInMessage(const Shelf& shelf, std::string_view message, bool repor
 }
 
 Read readProfile(const Shelf& shelf, std::string_view message, ReportStyle style) {
-  Located located = locateInMessage(shelf, message, true);
+  return readScanned(shelf, scanText(message), style);
+}
+
+Read readScanned(const Shelf& shelf, const MessageScan& scan, ReportStyle style) {
+  Located located = locateInScan(shelf, scan, true);
   Read read;
   read.result = located.result;
   read.datastring = located.datastring;
@@ -158,24 +166,49 @@ ShelfPoll startPoll(const Shelf& shelf) {
   return poll;
 }
 
-void pollMessage(ShelfPoll& poll, std::string_view message) {
-  if (poll.failed) return;
-  CountVote vote = [&poll](PollTally& tally, const Datastring& datastring) {
+namespace {
+
+CountVote voteOf(const ShelfPoll& poll) {
+  return [&poll](PollTally& tally, const Datastring& datastring) {
     if (poll.malformed.count(datastring.number)) return false;
     countVote(tally, poll.loaded, poll.folder, datastring);
     return true;
   };
-  if (!countMessageText(poll.count, message, vote)) poll.failed = true;
+}
+
+// The count with the senders' votes in, which only the end of the messages
+// settles; false when one of them fails.
+bool finalCount(const ShelfPoll& poll, PollCount& count) {
+  count = poll.count;
+  return !poll.failed && countSenderVotes(count, voteOf(poll));
+}
+
+}  // namespace
+
+void pollMessage(ShelfPoll& poll, std::string_view message) {
+  if (poll.failed) return;
+  if (!countMessageText(poll.count, message, voteOf(poll))) poll.failed = true;
+}
+
+void pollMail(ShelfPoll& poll, const std::string& sender, long long date, std::string_view text) {
+  if (poll.failed) return;
+  Datastring datastring;
+  if (chooseDatastring(scanText(text), datastring) &&
+      !countMailVote(poll.count, sender, date, false, datastring, voteOf(poll)))
+    poll.failed = true;
 }
 
 ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) {
-  if (poll.failed) return malformed();
-  if (!poll.count.found) return notFound(true);
-  return {"results", pollResults(poll.count.tally, style, shown)};
+  PollCount count;
+  if (!finalCount(poll, count)) return malformed();
+  if (!count.found) return notFound(true);
+  return {"results", pollResults(count.tally, style, shown)};
 }
 
 long long pollWriters(const ShelfPoll& poll) {
+  PollCount count;
   long long writers = 0;
-  for (const auto& [number, tally] : poll.count.tally.questionnaires) writers += tally.writers;
+  if (!finalCount(poll, count)) return writers;
+  for (const auto& [number, tally] : count.tally.questionnaires) writers += tally.writers;
   return writers;
 }

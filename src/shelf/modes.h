@@ -36,6 +36,8 @@ struct Located {
   const ShelfEntry* entry = nullptr;  // sound, when found
 };
 Located locateInMessage(const Shelf& shelf, std::string_view message, bool report_file);
+// The same for a message already searched.
+Located locateInScan(const Shelf& shelf, const MessageScan& scan, bool report_file);
 
 // READ: the report READ writes for the message (its bytes as stored) in style.
 ModeResult readMessage(const Shelf& shelf, std::string_view message, ReportStyle style);
@@ -49,6 +51,8 @@ struct Read {
   Profile profile;
 };
 Read readProfile(const Shelf& shelf, std::string_view message, ReportStyle style);
+// The same for a message already searched, as mail is message by message.
+Read readScanned(const Shelf& shelf, const MessageScan& scan, ReportStyle style);
 
 // One choice per question, counted from 0; negative for none.
 using Choices = std::vector<int>;
@@ -98,6 +102,9 @@ struct ShelfPoll {
 };
 ShelfPoll startPoll(const Shelf& shelf);
 void pollMessage(ShelfPoll& poll, std::string_view message);
+// Counts a mail message, its text as its reader shows it: one vote per sender,
+// their latest message's (date in seconds since 1970, 0 when unknown).
+void pollMail(ShelfPoll& poll, const std::string& sender, long long date, std::string_view text);
 
 // POLL's report in style of what was counted, its questionnaires' texts as
 // shown makes them.
