@@ -4,6 +4,7 @@
 // or a report is happens in the core; every text it returns is put on the page
 // with textContent, never as markup.
 import { load } from './polldeck.js';
+import { decodeMail } from './mail.js';
 
 (function () {
   const $ = (id) => document.getElementById(id);
@@ -163,6 +164,7 @@ import { load } from './polldeck.js';
     const sources = { read: new Uint8Array(), edit: new Uint8Array() };
     const fileNames = { read: '', edit: '' };
     const pollFiles = [];
+    let pollPasted = null;  // the pasted text, taken apart when it is mail
 
     // A part's message comes from its text box or from a file opened, which
     // then stands in its place; run runs the part again on it.
@@ -231,14 +233,29 @@ import { load } from './polldeck.js';
       shelfChanged();
     });
 
-    // Read.
+    // Read. Mail is read as its reader shows it, once taken apart.
     let readFile = new Uint8Array();
+    let readRun = 0;
     function runRead() {
-      const begun = performance.now();
+      const run = ++readRun;
       const style = checked('read-style');
-      const empty = !sources.read.length;
-      $('read-empty').hidden = !empty;
-      const result = empty ? { kind: 'empty', text: '', file: null } : core.read(sources.read, style);
+      const bytes = sources.read;
+      const begun = performance.now();
+      if (bytes.length && core.looksLikeMail(bytes)) {
+        decodeMail(core, bytes).then((mail) => {
+          if (run === readRun) showRead(core.readMail(mail, style), style, begun, mail);
+        });
+        return;
+      }
+      showRead(bytes.length ? core.read(bytes, style) : { kind: 'empty', text: '', file: null },
+               style, begun, null);
+    }
+    function showRead(result, style, begun, mail) {
+      $('read-empty').hidden = result.kind !== 'empty';
+      setText($('read-mail'), mail ? `Read as mail: ${mail.length} message` +
+        `${mail.length === 1 ? '' : 's'}, decoded as a mail program shows them` : '');
+      $('read-report').dataset.mail = mail ? 'yes' : 'no';
+      $('read-report').dataset.source = fileNames.read;
       readFile = result.file || new Uint8Array();
       const took = performance.now() - begun;
       drawReport($('read-report'), result.text, style === 'ANSI');
@@ -321,8 +338,9 @@ import { load } from './polldeck.js';
     const pollExtension = { HTML: 'html', CSV: 'csv' };
     function runPoll() {
       const pasted = $('poll-message').value;
-      const messages = pollFiles.map((f) => f.bytes);
-      if (pasted) messages.push(encoder.encode(pasted));
+      const messages = pollFiles.map((f) => (f.mail ? { mail: f.mail } : f.bytes));
+      if (pasted) messages.push(pollPasted && pollPasted.mail ? pollPasted : encoder.encode(pasted));
+      const mails = messages.filter((m) => m.mail).reduce((n, m) => n + m.mail.length, 0);
       const list = $('poll-list');
       list.replaceChildren(...pollFiles.map((f) => element('li', `${f.name} (${f.bytes.length} bytes)`)));
       $('poll-forget').disabled = !pollFiles.length;
@@ -351,12 +369,16 @@ import { load } from './polldeck.js';
       const from = [pollFiles.length ? plural(pollFiles.length, 'file') : '',
                     pasted ? 'the pasted text' : ''].filter(Boolean).join(' and ');
       setText($('poll-status'), `${plural(results.writers, 'writer')} counted from ` +
-              `${plural(results.datastrings, 'datastring')} in ${from}`);
+              `${plural(results.datastrings, 'datastring')} in ${from}` +
+              (mails ? `, ${plural(mails, 'mail message')} among them, one vote per sender` : ''));
       frame.hidden = false;
       frame.srcdoc = html;
     }
     $('poll-files').addEventListener('change', async (event) => {
-      for (const file of event.target.files) pollFiles.push({ name: file.name, bytes: await fileBytes(file) });
+      for (const file of event.target.files) {
+        const bytes = await fileBytes(file);
+        pollFiles.push({ name: file.name, bytes, mail: await decodeMail(core, bytes) });
+      }
       event.target.value = '';
       runPoll();
     });
@@ -364,7 +386,18 @@ import { load } from './polldeck.js';
       pollFiles.length = 0;
       runPoll();
     });
-    $('poll-message').addEventListener('input', runPoll);
+    let pastedRun = 0;
+    $('poll-message').addEventListener('input', () => {
+      const run = ++pastedRun;
+      const bytes = encoder.encode($('poll-message').value);
+      pollPasted = null;
+      if (!core.looksLikeMail(bytes)) return runPoll();
+      decodeMail(core, bytes).then((mail) => {
+        if (run !== pastedRun) return;
+        pollPasted = { mail };
+        runPoll();
+      });
+    });
     $('poll-style').addEventListener('change', runPoll);
     $('poll-download').addEventListener('click', () =>
       download(pollFile, `results.${pollExtension[checked('poll-style')] || 'txt'}`));

@@ -17,11 +17,13 @@ get_filename_component(core_dir ${CORE_JS} DIRECTORY)
 emscripten_core(core ${CORE_JS})
 file(WRITE ${PAGE_DIR}/core.js "${core}${CORE_EXPORT}\n")
 configure_file(${core_dir}/polldeck-core.wasm ${PAGE_DIR}/polldeck-core.wasm COPYONLY)
+configure_file(${MAIL_JS} ${PAGE_DIR}/mail.js COPYONLY)
 
 # The service worker's cache is named after the files it keeps, so that a
 # browser that kept an older page takes the new one.
 set(page_hashes "")
-foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm manifest.webmanifest)
+foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm mail.js
+             manifest.webmanifest)
   file(MD5 ${PAGE_DIR}/${name} hash)
   string(APPEND page_hashes "${hash}")
 endforeach()
@@ -63,9 +65,22 @@ cut_line(package "${package}" "${CORE_IMPORT}" polldeck.js)
 cut_line(package "${package}" "${PACKAGE_EXPORT}" polldeck.js)
 file(READ ${SOURCE_DIR}/app.js app)
 cut_line(app "${app}" "${PACKAGE_IMPORT}" app.js)
+cut_line(app "${app}" "${MAIL_IMPORT}" app.js)
+file(READ ${MAIL_JS} mail)
+# The bundle's one "<!--" stands in a regular expression, where "<\\!--" means
+# the same and does not end the page's script. The bundle keeps its own names
+# to itself inside the one script.
+string(REGEX MATCH "export *{ *([A-Za-z_$][A-Za-z0-9_$]*)( +as +decodeMail)? *};?[ \n]*$" export "${mail}")
+if(NOT export)
+  message(FATAL_ERROR "${MAIL_JS} does not end by exporting decodeMail")
+endif()
+set(inner_name "${CMAKE_MATCH_1}")
+string(REPLACE "${export}" "\n" unexported "${mail}")
+string(REPLACE "/<!--/" "/<\\!--/" unexported "${unexported}")
+set(mail "const { decodeMail } = (() => {\n${unexported}\nreturn { decodeMail: ${inner_name} };\n})();")
 inline(style.css "<link rel=\"stylesheet\" href=\"style.css\">" "<style>\n" "${css}" "</style>")
 inline(app.js "<script type=\"module\" src=\"app.js\"></script>" "<script type=\"module\">\n"
-       "${single}\n${package}\n${app}" "</script>")
+       "${single}\n${package}\n${mail}\n${app}" "</script>")
 file(WRITE ${PAGE_DIR}/polldeck.html "${html}")
 
 function(gzip_size path result)
@@ -80,7 +95,7 @@ endfunction()
 
 set(hosted 0)
 set(raw 0)
-foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm sw.js
+foreach(name index.html app.js style.css polldeck.js core.js polldeck-core.wasm mail.js sw.js
              manifest.webmanifest icon.svg)
   gzip_size(${PAGE_DIR}/${name} size)
   file(SIZE ${PAGE_DIR}/${name} raw_size)

@@ -26,5 +26,6 @@ endfunction()
 set(CORE_EXPORT "export default createPolldeck;")
 set(CORE_IMPORT "import createPolldeck from './core.js';")
 set(PACKAGE_IMPORT "import { load } from './polldeck.js';")
+set(MAIL_IMPORT "import { decodeMail } from './mail.js';")
 set(PACKAGE_EXPORT
   "export { load, questionnaires, addQuestionnaire, resetQuestionnaires, read, make, find, edit, poll, marks };")

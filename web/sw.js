@@ -3,7 +3,7 @@
 // build replaces what an old one kept.
 const cacheName = 'polldeck-@PAGE_VERSION@';
 const files = [
-  './', 'index.html', 'app.js', 'style.css', 'polldeck.js', 'core.js', 'polldeck-core.wasm',
+  './', 'index.html', 'app.js', 'style.css', 'polldeck.js', 'core.js', 'polldeck-core.wasm', 'mail.js',
   'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png',
 ];
 

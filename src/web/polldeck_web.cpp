@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dostext.h"
+#include "mail/mail.h"
 #include "questionnaire/questionnaire.h"
 #include "report/style.h"
 #include "shelf/modes.h"
@@ -11,6 +12,7 @@
 #include "web/builtin.h"
 #include "web/choices.h"
 #include "web/json.h"
+#include "web/mail.h"
 #include "web/marks.h"
 
 namespace {
@@ -19,6 +21,7 @@ namespace {
 struct PageState {
   Shelf shelf = builtinShelf();
   ShelfPoll poll = startPoll(shelf);
+  PageMail mail;
   std::string json;
   std::string file;
 };
@@ -186,6 +189,34 @@ const char* pd_poll_results(const char* style) {
     json.number("datastrings", poll.count.datastrings).number("writers", pollWriters(poll));
   return answer(json.done());
 }
+
+int pd_looks_like_mail(const char* bytes, size_t size) {
+  return looksLikeMail(bytesOf(bytes, size)) ? 1 : 0;
+}
+
+const char* pd_mailbox(const char* bytes, size_t size) {
+  std::vector<std::string> messages;
+  for (const auto& [start, end] : mailboxMessages(bytesOf(bytes, size)))
+    messages.push_back("[" + std::to_string(start) + "," + std::to_string(end) + "]");
+  return answer(JsonObject().raw("messages", jsonArray(messages)).done());
+}
+
+void pd_mail_start(void) { state().mail = PageMail(); }
+
+void pd_mail_message(const char* sender, double date) {
+  startMailMessage(state().mail, text(sender), static_cast<long long>(date));
+}
+
+void pd_mail_part(const char* bytes, size_t size, const char* kind) {
+  addMailPart(state().mail, bytesOf(bytes, size), partKindFor(text(kind)));
+}
+
+const char* pd_read_mail(const char* style) {
+  Read read = readScanned(state().shelf, scanMail(state().mail), reportStyleFor(text(style)));
+  return answer(resultFields(read.result).raw("profile", profileJson(read)).done());
+}
+
+void pd_poll_add_mail(void) { pollPageMail(state().poll, state().mail); }
 
 const char* pd_file(void) { return state().file.data(); }
 

@@ -68,6 +68,28 @@ void pd_poll_start(void);
 void pd_poll_add(const char* message, size_t size);
 const char* pd_poll_results(const char* style);
 
+/* Mail, read as a mail reader shows it: the page's MIME parser takes each
+   message apart, and the program's own rules tell what is mail, cut a mailbox
+   into its messages and turn the parts into the text a reader sees.
+   pd_looks_like_mail: 1 when a message file's bytes are mail (or a mailbox).
+   pd_mailbox: {"messages": [[start, end], ...]}, each message's bytes after its
+   separator line; none when the bytes are no mailbox. */
+int pd_looks_like_mail(const char* bytes, size_t size);
+const char* pd_mailbox(const char* bytes, size_t size);
+
+/* The mail being read: pd_mail_start forgets it; pd_mail_message starts its
+   next message (sender: the first address in From, empty when none; date in
+   seconds since 1970, 0 when unknown); pd_mail_part adds one of its text
+   parts as shown, its bytes decoded from their transfer encoding, kind plain,
+   html, flowed or flowed-delsp. pd_read_mail is READ of it, as
+   pd_read_profile; pd_poll_add_mail counts its messages into the poll, one
+   vote per sender. */
+void pd_mail_start(void);
+void pd_mail_message(const char* sender, double date);
+void pd_mail_part(const char* bytes, size_t size, const char* kind);
+const char* pd_read_mail(const char* style);
+void pd_poll_add_mail(void);
+
 /* The file of the last mode run: its bytes and how many. */
 const char* pd_file(void);
 size_t pd_file_size(void);

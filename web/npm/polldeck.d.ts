@@ -108,7 +108,22 @@ export interface EditedResult extends Result<'edited' | 'unplaced' | Failure> {
   datastring: string;
 }
 
-export type PollResult = Result<'results' | 'notfound' | 'malformed'>;
+export type PollResult = Result<'results' | 'notfound' | 'malformed'> & {
+  /** With results: every datastring met, a writer's repeated ones too. */
+  datastrings?: number;
+  /** With results: the writers whose votes count. */
+  writers?: number;
+};
+
+/** A mail message taken apart by a MIME parser: its sender, its date and
+ * the text parts a reader sees, decoded from their transfer encoding. */
+export interface MailMessage {
+  /** The first address in From; empty when there is none. */
+  sender: string;
+  /** Seconds since 1970; 0 when unknown. */
+  date: number;
+  parts: { bytes: Uint8Array; kind: 'plain' | 'html' | 'flowed' | 'flowed-delsp' }[];
+}
 
 /** A line's datastring in a text, where a browser finds it. */
 export interface Mark {
@@ -140,9 +155,15 @@ export interface Polldeck {
   /** EDIT with the choices given put in. */
   edit(message: Bytes, choices: Choices): EditedResult;
   /** POLL over the messages. */
-  poll(messages: Iterable<Bytes>, style?: PollStyle): PollResult;
+  poll(messages: Iterable<Bytes | { mail: MailMessage[] }>, style?: PollStyle): PollResult;
   /** Each line's datastring, as a reader's page marks them. */
   marks(text: Bytes): Mark[];
+  /** Whether a message file is mail (or a mailbox), by the program's own rule. */
+  looksLikeMail(bytes: Bytes): boolean;
+  /** A mailbox's messages, each one's bytes [start, end) after its separator line. */
+  mailboxMessages(bytes: Bytes): [number, number][];
+  /** READ of mail taken apart, its parts shown as a mail reader shows them. */
+  readMail(mail: MailMessage[], style?: ReadStyle): ReadResult;
 }
 
 /** A new core; each has its own questionnaires. */

@@ -35,6 +35,17 @@ function polldeckOf(m) {
   // The file the last call wrote, copied out of the core's memory.
   const file = () => m.HEAPU8.slice(m._pd_file(), m._pd_file() + m._pd_file_size());
   const withFile = (result) => ({ ...result, file: result.file ? file() : null });
+  // Mail taken apart ([{sender, date, parts: [{bytes, kind}]}]) handed to the
+  // core, which makes each part's text as a mail reader shows it.
+  function giveMail(mail) {
+    m._pd_mail_start();
+    for (const message of mail) {
+      withText(message.sender || '', (s) => m._pd_mail_message(s, message.date || 0));
+      for (const part of message.parts) {
+        withBytes(part.bytes, (b, size) => withText(part.kind, (k) => m._pd_mail_part(b, size, k)));
+      }
+    }
+  }
 
   return {
     questionnaires: () => json(m._pd_questionnaires()).questionnaires,
@@ -54,10 +65,27 @@ function polldeckOf(m) {
       withFile(withBytes(bytesOf(message, 'a message'), (b, size) =>
         withText(choicesText(choices), (c) => json(m._pd_edit(b, size, c))))),
     poll: (messages, style = 'NOANSI') => {
-      const all = Array.from(messages, (message) => bytesOf(message, 'a message'));
+      // A message is its bytes, or mail already taken apart ({ mail }).
+      const all = Array.from(messages, (message) =>
+        message && message.mail ? message : bytesOf(message, 'a message'));
       m._pd_poll_start();
-      for (const message of all) withBytes(message, (b, size) => m._pd_poll_add(b, size));
+      for (const message of all) {
+        if (message.mail) {
+          giveMail(message.mail);
+          m._pd_poll_add_mail();
+        } else {
+          withBytes(message, (b, size) => m._pd_poll_add(b, size));
+        }
+      }
       return withFile(withText(style, (s) => json(m._pd_poll_results(s))));
+    },
+    looksLikeMail: (bytes) =>
+      withBytes(bytesOf(bytes, 'a message'), (b, size) => m._pd_looks_like_mail(b, size) === 1),
+    mailboxMessages: (bytes) =>
+      withBytes(bytesOf(bytes, 'a message'), (b, size) => json(m._pd_mailbox(b, size))).messages,
+    readMail: (mail, style = 'NOANSI') => {
+      giveMail(mail);
+      return withFile(withText(style, (s) => json(m._pd_read_mail(s))));
     },
     marks: (text) =>
       withBytes(bytesOf(text, 'a text'), (b, size) => json(m._pd_marks(b, size))).marks,
