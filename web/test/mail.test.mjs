@@ -100,4 +100,24 @@ describe('Mail', () => {
     assert.deepEqual(page.problems, []);
     await page.close();
   });
+
+  it('reads mail pasted into the box as the program reads the same text', async () => {
+    // The box holds text with LF line ends, as the program's input here.
+    const mail = fs.readFileSync(path.join(repo, 'tests', 'mail', 'base64.eml'), 'latin1')
+      .replace(/\r\n/g, '\n');
+    const dir = workFolder({ 'pasted.eml': mail });
+    const page = await openPage(browser);
+    await page.$eval('#read-message', (e, v) => {
+      e.value = v;
+      e.dispatchEvent(new Event('input', { bubbles: true }));
+    }, mail);
+    await page.waitForFunction(() => document.getElementById('read-report').dataset.mail === 'yes');
+    const expected = native(dir, ['READ', 'questionnaires/', 'pasted.eml', 'report.txt', 'NOANSI'],
+                            { output: 'report.txt' });
+    // Its signature's datastring is a short one, which only the decoded text shows.
+    assert.equal(await page.$eval('#read-report', (e) => e.dataset.kind), 'short');
+    assert.equal(await page.$eval('#read-report', (e) => e.textContent), shownText(expected.file));
+    assert.match(await page.$eval('#read-mail', (e) => e.textContent), /^Read as mail: 1 message/);
+    await page.close();
+  });
 });
