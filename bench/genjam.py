@@ -10,15 +10,8 @@ import random
 import struct
 import sys
 
-WORDS = ("the of and to a in is it you that he was for on are with as I his they be at one "
-         "have this from or had by hot but some what there we can out other were all your when "
-         "modem board sysop echo mail reader editor packet node point message reply quote "
-         "Please Perhaps Point Posted Printer Polldeck Packet Phone Pizza Program Press").split()
-
-
-def size_of(text):
-    units = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
-    return int(text[:-1]) * units[text[-1]] if text[-1] in units else int(text)
+# The same words and sizes as the message bases POLL is timed on elsewhere.
+from genpoll import WORDS, size_of
 
 
 def subfield(kind, data):

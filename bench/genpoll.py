@@ -71,4 +71,5 @@ def main():
         f.write("\n".join(chunk) + "\n")
 
 
-main()
+if __name__ == "__main__":
+    main()
