@@ -3,6 +3,8 @@
 // for no more, nothing more comes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -54,4 +56,21 @@ inline NextBlock blocksOfSize(std::string_view bytes, std::size_t size) {
     bytes.remove_prefix(block.size());
     return block;
   };
+}
+
+// Runs read(bytes, blocks, sink, reading) on a harness's input (the sink's
+// byte, a byte giving the size of the blocks, then the file) and checks the
+// reading against what the sink saw.
+template <typename Read>
+int readInBlocks(const std::uint8_t* data, std::size_t size, Read read) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  unsigned wanted = piecesWanted(in);
+  if (in.empty()) return 0;
+  std::size_t block = 1 + static_cast<unsigned char>(in[0]);
+  in.remove_prefix(1);
+  CheckedSink checked(wanted);
+  BaseReading reading;
+  read(in, blocksOfSize(in, block), checked.sink(), reading);
+  checked.check(reading);
+  return 0;
 }

@@ -7,14 +7,8 @@
 #include "messages/stored.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view in(reinterpret_cast<const char*>(data), size);
-  unsigned wanted = piecesWanted(in);
-  if (in.empty()) return 0;
-  std::size_t block = 1 + static_cast<unsigned char>(in[0]);
-  in.remove_prefix(1);
-  CheckedSink checked(wanted);
-  BaseReading reading;
-  readStoredMessage(blocksOfSize(in, block), "AREA", checked.sink(), reading);
-  checked.check(reading);
-  return 0;
+  return readInBlocks(data, size,
+                      [](std::string_view, NextBlock blocks, BaseSink sink, BaseReading& reading) {
+                        readStoredMessage(blocks, "AREA", sink, reading);
+                      });
 }
