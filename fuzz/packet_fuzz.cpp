@@ -7,9 +7,9 @@
 #include "messages/packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return readInBlocks(data, size,
-                      [](std::string_view in, NextBlock blocks, BaseSink sink, BaseReading& reading) {
-                        isPacket(in);
-                        readPacket(blocks, sink, reading);
-                      });
+  return readInBlocks(
+      data, size, [](std::string_view in, NextBlock blocks, BaseSink sink, BaseReading& reading) {
+        isPacket(in);
+        readPacket(blocks, sink, reading);
+      });
 }
