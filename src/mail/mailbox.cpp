@@ -73,6 +73,11 @@ void MailboxCutter::read(std::int64_t from, std::size_t n, std::string& out) {
   // The buffers are used again and again, so growing them clears only once.
   out.resize(n);
   std::size_t got = 0;
+#ifdef _WIN32
+  // Windows has no mail reader to hand the cutter a file; only the page's and
+  // the tests' mailboxes in memory are cut there.
+  failed = true;
+#else
   while (got < n) {
     ssize_t r = ::pread(fd, &out[got], n - got, static_cast<off_t>(from + got));
     if (r < 0 && errno == EINTR) continue;
@@ -80,6 +85,7 @@ void MailboxCutter::read(std::int64_t from, std::size_t n, std::string& out) {
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
+#endif
   out.resize(got);
 }
 
