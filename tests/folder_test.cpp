@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dostext.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -157,8 +158,8 @@ TEST(FolderDeathTest, AFolderMountedInsideItselfIsWalkedOnce) {
 TEST(Folder, AMissingFolderCannotBeRead) {
   ScratchDir dir;
   EXPECT_EQ("unreadable: gone/\n", walked(dir, "gone"));
-  EXPECT_FALSE(isFolderPath(dir.file("gone")));
-  EXPECT_TRUE(isFolderPath(dir.path()));
+  EXPECT_FALSE(isFolder(dir.file("gone")));
+  EXPECT_TRUE(isFolder(dir.path()));
   dir.write("file", "x");
-  EXPECT_FALSE(isFolderPath(dir.file("file")));
+  EXPECT_FALSE(isFolder(dir.file("file")));
 }

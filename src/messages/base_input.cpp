@@ -4,11 +4,11 @@
 // stored messages, one stored message).
 #include <utility>
 
+#include "dostext.h"
 #include "exit.h"
 #include "messages/base_files.h"
 #include "messages/bases.h"
 #include "messages/file_input.h"
-#include "messages/folder.h"
 #include "messages/jam.h"
 #include "messages/messages.h"
 #include "messages/packet.h"
@@ -141,7 +141,7 @@ bool readBaseInPlaceOf(const std::string& path, MessageSink& sink, std::string& 
   handled = true;
   std::string header, text;
   if (jamBaseOf(path, header, text)) return readMessageFile(header, false, sink, failure);
-  if (isFolderPath(path) && isStoredFolder(path)) {
+  if (isFolder(path) && isStoredFolder(path)) {
     BaseReading reading;
     readStoredFolder(path, baseSinkOf(sink), reading, sink.opening);
     return endBase(path, reading, nullptr, failure);

@@ -1,8 +1,8 @@
 #include "messages/bases.h"
 
+#include "dostext.h"
 #include "format.h"
 #include "messages/base_files.h"
-#include "messages/folder.h"
 #include "messages/jam.h"
 #include "messages/packet.h"
 #include "messages/stored.h"
@@ -11,7 +11,7 @@
 std::string messageBaseKind(const std::string& path) {
   std::string header, text;
   if (jamBaseOf(path, header, text)) return "JAM message base";
-  if (isFolderPath(path)) return isStoredFolder(path) ? "folder of stored messages" : "";
+  if (isFolder(path)) return isStoredFolder(path) ? "folder of stored messages" : "";
   NextBlock next;
   if (!fileBlocksOf(path, next)) return {};
   std::string_view first = next();

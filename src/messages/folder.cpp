@@ -136,11 +136,6 @@ bool endsInSeparator(const std::string& path) {
 
 #ifdef _WIN32
 
-bool isFolderPath(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool isGone(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   DWORD error = GetLastError();
@@ -157,11 +152,6 @@ long long regularFileSize(const std::string& path) {
 }
 
 #else
-
-bool isFolderPath(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool isGone(const std::string& path) {
   struct stat st;

@@ -5,9 +5,6 @@
 #include <functional>
 #include <string>
 
-// True when path names a folder (also through a symbolic link).
-bool isFolderPath(const std::string& path);
-
 // True when nothing is at path any more, as when a mail program has moved a
 // message on since the walk listed it.
 bool isGone(const std::string& path);

@@ -29,7 +29,7 @@ bool readMessageFile(const std::string& path, bool standard_input, MessageSink& 
   if (!(standard_input ? file.openStandardInput() : file.open(path))) {
     bool read = !standard_input && readBaseInPlaceOf(path, sink, failure, base);
     if (base) return read;
-    failure = !standard_input && isFolderPath(path) ? folderMessage(path) : cantOpenMessage(path);
+    failure = !standard_input && isFolder(path) ? folderMessage(path) : cantOpenMessage(path);
     return false;
   }
   file.shrunk_message = cantOpenMessage(path) + "\n";
@@ -54,7 +54,7 @@ bool readMessageFile(const std::string& path, bool standard_input, MessageSink& 
 }
 
 bool readMessagesUnder(const std::string& path, MessageSink& sink, std::string& failure) {
-  if (isStandardStream(path) || !isFolderPath(path) || isStoredFolder(path))
+  if (isStandardStream(path) || !isFolder(path) || isStoredFolder(path))
     return readMessageFile(path, isStandardStream(path), sink, failure);
   bool read = true;
   std::string unreadable;
