@@ -146,9 +146,7 @@ const char* const kCfg100 = "/100/001/0003@\nOld question?\nYes\nNo\n@\n";
 // as plain text, as the model reads it, and READ and POLL say so first.
 std::string mailNote(const std::string& path, const std::string& bytes) {
   if (!looksLikeMail(bytes)) return {};
-  return path +
-         " is Internet mail; this Polldeck has no mail reader (polldeck-mail.so), so it is read "
-         "as plain text: the result may be wrong\n";
+  return mailReadAsText(path);
 }
 
 void checkRead(const std::string& path, const std::string& bytes, const Found& e) {

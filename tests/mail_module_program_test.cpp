@@ -36,12 +36,6 @@ const char* const kMail =
     "... PD001:B=\n"
     "A\n";
 
-std::string readAsText(const std::string& path) {
-  return path +
-         " is Internet mail; this Polldeck has no mail reader (polldeck-mail.so), so it is read "
-         "as plain text: the result may be wrong\n";
-}
-
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -149,7 +143,7 @@ void expectPlacements(const std::vector<Placement>& cases) {
     std::string refused = c.place(copy);
     RunResult r = copy.read();
     EXPECT_EQ(0, r.status) << c.name;
-    EXPECT_EQ(refused + (c.loads ? "" : readAsText("mail.eml")), r.err) << c.name;
+    EXPECT_EQ(refused + (c.loads ? "" : mailReadAsText("mail.eml")), r.err) << c.name;
     EXPECT_EQ(c.loads ? reference.as_mail : reference.as_text, copy.dir.read("out.txt")) << c.name;
   }
 }
@@ -393,7 +387,7 @@ TEST(MailWithoutReaderProgram, SaysOnceThatMailIsReadAsPlainText) {
                                                  : arg);
     RunResult text = program.run(m.dir.root, text_args, c.input.empty() ? "" : "\n" + c.input);
     EXPECT_EQ(text.status, mail.status) << c.name;
-    EXPECT_EQ(readAsText(c.mail) + text.err, mail.err) << c.name;
+    EXPECT_EQ(mailReadAsText(c.mail) + text.err, mail.err) << c.name;
     EXPECT_EQ(m.dir.read("out.txt"), mail_report) << c.name;
   }
 }

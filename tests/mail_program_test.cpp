@@ -42,11 +42,6 @@ struct Reading {
   ScratchDir dir;
 };
 
-// What a program without a mail reader says after the name of a mail.
-const std::string kReadAsPlainText =
-    " is Internet mail; this Polldeck has no mail reader (polldeck-mail.so), so it is read as "
-    "plain text: the result may be wrong\n";
-
 bool programReadsMail() {
 #ifdef POLLDECK_MAIL
   return !testingWindowsBuild();
@@ -312,7 +307,7 @@ TEST(PlainLookalikeProgram, ReadExactlyAsBefore) {
     EXPECT_EQ(0, r.status) << c.name;
     // A mailbox is mail, MIME or not; a program without a mail reader says so.
     bool mailbox = c.message.compare(0, 5, "From ") == 0;
-    EXPECT_EQ(mailbox && !programReadsMail() ? "msg" + kReadAsPlainText : "", r.err) << c.name;
+    EXPECT_EQ(mailbox && !programReadsMail() ? mailReadAsText("msg") : "", r.err) << c.name;
     EXPECT_EQ(c.report, reading.dir.read("out.txt")) << c.name;
     Reading plain("\n" + c.message);
     RunResult p = plain.read();

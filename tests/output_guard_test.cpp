@@ -138,9 +138,9 @@ TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
     // Without a mail reader (the Windows build) the mailbox is read as plain
     // text, which the run says first.
     std::string err = r.err;
-    const std::string plain = "inbox.mbox is Internet mail; this Polldeck has no mail reader";
+    const std::string plain = mailReadAsText("inbox.mbox");
     if (testingWindowsBuild() && err.compare(0, plain.size(), plain) == 0)
-      err.erase(0, err.find('\n') + 1);
+      err.erase(0, plain.size());
     EXPECT_EQ(c.err, err);
     EXPECT_EQ("", r.out);
     EXPECT_EQ(before, filesIn(dir));

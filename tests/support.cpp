@@ -247,6 +247,12 @@ std::string foreignControl(const std::string& output, int own) {
 
 const char* const kNoMoreInput = "No more input; Polldeck stops.\n";
 
+std::string mailReadAsText(const std::string& path) {
+  return path +
+         " is Internet mail; this Polldeck has no mail reader (polldeck-mail.so), so it is read "
+         "as plain text: the result may be wrong\n";
+}
+
 std::string cantOpenCfg(const std::string& path) {
   return "Can't open \"" + path +
          "\"...\nAre you sure you've installed a cfg file for this PD-string?...\n";

@@ -23,6 +23,9 @@ extern const char* const kNoMoreInput;
 // it is printed as a line, so an empty line follows it there).
 std::string cantOpenCfg(const std::string& path);
 
+// What a program without a mail reader says of the mail in path, as a line.
+std::string mailReadAsText(const std::string& path);
+
 // Runs f, a piece of a run, and returns the status it ended the run with, or
 // -1 when it returned.
 template <typename F>
