@@ -12,6 +12,8 @@ extern "C" __attribute__((visibility("default"))) int polldeckMailInterface(void
 #endif
 
 // Called, it would be read through an interface the two sides do not share.
-extern "C" __attribute__((visibility("default"))) int polldeckReadMail1(int, PolldeckMailSink*) {
+extern "C" __attribute__((visibility("default"))) int polldeckReadMailMessage2(int, long long,
+                                                                               long long,
+                                                                               PolldeckMailSink*) {
   std::abort();
 }

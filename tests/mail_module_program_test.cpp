@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/module.h"
 #include "support.h"
 
 #ifdef POLLDECK_MAIL_MODULE
@@ -293,7 +294,7 @@ TEST(MailModuleProgram, AModuleThatCantBeUsedEndsARunThatMeetsMail) {
       {"a shell script", moduleOf("#!/bin/sh\necho hello\n"), "it is not a shared library (ELF)"},
       {"empty", moduleOf(""), "it is not a shared library (ELF)"},
       {"another interface version", copyOf(POLLDECK_MAIL_MODULE_V99),
-       "it has interface version 99, where this Polldeck needs 1"},
+       "it has interface version 99, where this Polldeck needs " + std::to_string(kMailInterface)},
       {"no interface version", copyOf(POLLDECK_MAIL_MODULE_UNVERSIONED),
        "it does not tell its interface version"},
       {"a folder", [](const std::string& module) { fs::create_directory(module); },

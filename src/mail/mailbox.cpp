@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "mail/mail.h"
 #include "mail/separator.h"
 
 namespace {
@@ -169,4 +170,27 @@ bool MailboxCutter::separatorAt(std::int64_t newline) {
   if (!isMboxSeparator(line.substr(0, line_end))) return false;
   if (after_empty_line) return true;
   return line_end != std::string_view::npos && startsHeaderField(line.substr(line_end + 1));
+}
+
+bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read) {
+  bool line_open = false;
+  bool stopped = false;
+  MailSink each;
+  each.message = sink.message;
+  each.text = [&](std::string_view text) {
+    if (text.empty()) return true;
+    line_open = text.back() != '\n';
+    if (!sink.text(text)) stopped = true;
+    return !stopped;
+  };
+  if (!startsMailbox(fd)) return read(fd, 0, -1, each);
+  // GMime would cut a mailbox at every line that starts with "From ";
+  // only a separator line starts a message.
+  MailboxCutter cutter(fd);
+  std::int64_t start = 0, end = 0;
+  while (!stopped && cutter.next(start, end)) {
+    if (line_open && !each.text("\n")) break;
+    if (!read(fd, start, end, each)) return false;
+  }
+  return !cutter.failed;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct MailSink;
+
 // True when the file fd starts with an mbox separator line.
 bool startsMailbox(int fd);
 // The same for a mailbox held in memory.
@@ -50,3 +52,14 @@ struct MailboxCutter {
   std::int64_t findSeparator(std::int64_t from);
   bool separatorAt(std::int64_t newline);
 };
+
+// Reads one message of a file, its bytes [start, end) (to the file's end when
+// end is -1), into sink; false when the file cannot be read.
+using ReadMailMessage = bool (*)(int fd, std::int64_t start, std::int64_t end, MailSink& sink);
+
+// Hands sink the mail in the seekable file fd, message by message through
+// read: a mailbox when the file starts with a separator line, one message
+// otherwise. A newline stands between messages where the text of one does not
+// end with one, so that their lines do not run together; once sink asks to
+// stop, no further message is read. False when fd cannot be read.
+bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read);

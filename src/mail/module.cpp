@@ -12,8 +12,8 @@ extern "C" __attribute__((visibility("default"))) int polldeckMailInterface(void
   return kMailInterface;
 }
 
-extern "C" __attribute__((visibility("default"))) int polldeckReadMail1(int fd,
-                                                                        PolldeckMailSink* c) {
+extern "C" __attribute__((visibility("default"))) int polldeckReadMailMessage2(
+    int fd, long long start, long long end, PolldeckMailSink* c) {
   try {
     MailSink sink;
     if (c->message)
@@ -23,11 +23,11 @@ extern "C" __attribute__((visibility("default"))) int polldeckReadMail1(int fd,
     sink.text = [c](std::string_view text) {
       return c->text(c->context, text.data(), text.size()) != 0;
     };
-    return readMailFile(fd, sink) ? kMailRead : kMailUnreadable;
+    return readMailMessage(fd, start, end, sink) ? kMailRead : kMailUnreadable;
   } catch (const std::bad_alloc&) {
     return kMailNoMemory;
   }
 }
 
 static_assert(std::is_same_v<decltype(polldeckMailInterface), PolldeckMailInterface>);
-static_assert(std::is_same_v<decltype(polldeckReadMail1), PolldeckReadMail>);
+static_assert(std::is_same_v<decltype(polldeckReadMailMessage2), PolldeckReadMail>);

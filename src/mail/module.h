@@ -20,17 +20,19 @@ struct PolldeckMailSink {
 // nothing else is called unless it is kMailInterface.
 typedef int PolldeckMailInterface(void);
 
-// The module's entry: reads the mail in the seekable file fd from its start,
-// leaving fd open. Returns kMailRead; kMailUnreadable when fd cannot be read,
-// kMailNoMemory when memory ran out.
-typedef int PolldeckReadMail(int fd, PolldeckMailSink* sink);
+// The module's entry: reads one message, the bytes [start, end) of the
+// seekable file fd (to its end when end is -1), leaving fd open. A mailbox is
+// cut into its messages by the program, which hands them over one by one.
+// Returns kMailRead; kMailUnreadable when fd cannot be read, kMailNoMemory when
+// memory ran out.
+typedef int PolldeckReadMail(int fd, long long start, long long end, PolldeckMailSink* sink);
 }
 
 // The entry's name, which changes whenever the two sides above change, as does
 // the interface version.
-inline constexpr const char* kMailEntry = "polldeckReadMail1";
+inline constexpr const char* kMailEntry = "polldeckReadMailMessage2";
 inline constexpr const char* kMailInterfaceEntry = "polldeckMailInterface";
-inline constexpr int kMailInterface = 1;
+inline constexpr int kMailInterface = 2;
 inline constexpr const char* kMailModule = "polldeck-mail.so";
 inline constexpr int kMailUnreadable = 0;
 inline constexpr int kMailRead = 1;

@@ -85,8 +85,8 @@ struct Reader {
   MailSink& sink;
   bool stopped = false;
   GMimeMessage* announced = nullptr;  // the message whose text is being given
-  bool line_open = false;   // the text so far does not end with a newline
-  std::vector<char> piece;  // what is being decoded
+  bool line_open = false;             // the text so far does not end with a newline
+  std::vector<char>& piece;           // what is being decoded
   std::string converted;
   std::vector<char> stored;  // what GMime is given of the file
 
@@ -229,7 +229,7 @@ struct Reader {
 
 }  // namespace
 
-bool readMailFile(int fd, MailSink& sink) {
+bool readMailMessage(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
   struct Own {
     int fd;
     ~Own() {
@@ -238,17 +238,11 @@ bool readMailFile(int fd, MailSink& sink) {
   } own{::dup(fd)};
   if (own.fd < 0) return false;
   startGMime();
-  Reader reader{sink, false, nullptr, false, std::vector<char>(kPiece), {}, {}};
-  bool read = true;
-  if (startsMailbox(own.fd)) {
-    // GMime would cut a mailbox at every line that starts with "From ";
-    // only a separator line starts a message.
-    MailboxCutter cutter(own.fd);
-    std::int64_t start = 0, end = 0;
-    while (!reader.stopped && cutter.next(start, end)) reader.readMessage(own.fd, start, end);
-    read = !cutter.failed;
-  } else {
-    reader.readMessage(own.fd, 0, -1);
-  }
-  return read;
+  // The buffers serve every message this thread reads.
+  thread_local std::vector<char> piece(kPiece);
+  Reader reader{sink, false, nullptr, false, piece, {}, {}};
+  reader.readMessage(own.fd, start, end);
+  return true;
 }
+
+bool readMailFile(int fd, MailSink& sink) { return readMailboxMessages(fd, sink, readMailMessage); }

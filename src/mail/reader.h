@@ -1,6 +1,8 @@
 // The mail module's reading: Internet mail and mailboxes through GMime.
 #pragma once
 
+#include <cstdint>
+
 #include "mail/mail.h"
 
 // Hands sink the visible text of the mail in the seekable file fd, read from
@@ -13,3 +15,7 @@
 // text type) and no header fields. Deeper than 1024 levels of nesting nothing
 // is read. False when fd cannot be read.
 bool readMailFile(int fd, MailSink& sink);
+
+// The same for one message, the bytes [start, end) of fd (to its end when end
+// is -1), however it starts.
+bool readMailMessage(int fd, std::int64_t start, std::int64_t end, MailSink& sink);

@@ -1,6 +1,7 @@
 // Reading mail through the mail module, loaded the first time mail is met.
 #include <unistd.h>
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <string>
@@ -8,6 +9,7 @@
 #include "blocks.h"
 #include "mail/load.h"
 #include "mail/mail.h"
+#include "mail/mailbox.h"
 #include "mail/spool.h"
 
 namespace {
@@ -45,15 +47,20 @@ int onText(void* context, const char* text, std::size_t length) {
   }
 }
 
-bool readThroughModule(int fd, MailSink& sink) {
+// One message of the file, read by the module.
+bool readMessageThroughModule(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
   PolldeckReadMail* entry = mailModule().read;
   if (!entry) return false;
   Reading reading{sink, nullptr};
   PolldeckMailSink callbacks{&reading, sink.message ? onMessage : nullptr, onText};
-  int result = entry(fd, &callbacks);
+  int result = entry(fd, start, end, &callbacks);
   if (reading.failure) std::rethrow_exception(reading.failure);
   if (result == kMailNoMemory) throw std::bad_alloc();
   return result == kMailRead;
+}
+
+bool readThroughModule(int fd, MailSink& sink) {
+  return readMailboxMessages(fd, sink, readMessageThroughModule);
 }
 
 // Copies first and what source gives after it into a temporary file and reads
