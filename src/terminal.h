@@ -3,10 +3,12 @@
 // questionnaire text it can show.
 #pragma once
 
-#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+// The console shows questionnaires in UTF-8 as utf8Lines converts them.
+#include "charset.h"
 
 struct TerminalSettings {
   bool screen = false;    // standard output is a terminal, not a pipe or a file
@@ -34,30 +36,8 @@ void beginScreen(std::ostream& out);
 // UTF-8, as utf8Lines converts it from POLLDECK_CHARSET's; else text as it is.
 std::string forTerminal(std::string_view text);
 
-// text in UTF-8: each line that is not valid UTF-8 converted from
-// sourceCharset(charset), without the C1 controls such a conversion can make;
-// the other lines as they are.
-std::string utf8Lines(std::string_view text, const std::string& charset);
-
 // A questionnaire's text (one line of it) as the console is to show it: as
 // forTerminal converts it, then with its control characters shown as '?'
 // (safeText). Whatever the questionnaire holds, only the program's own
 // controls reach the console.
 std::string consoleText(std::string_view text);
-
-// Where the first byte of text that is not part of valid UTF-8 stands, or npos
-// when all of text is valid UTF-8 (ASCII included). Overlong forms, surrogates
-// and code points past U+10FFFF are not valid.
-std::size_t utf8ErrorAt(std::string_view text);
-
-// The length of the valid UTF-8 sequence that starts at text[i] (1 for
-// ASCII), or 0 when none does there.
-std::size_t utf8LengthAt(std::string_view text, std::size_t i);
-
-// The name questionnaire text is converted from: charset when the system can
-// convert from it, else "CP437".
-std::string sourceCharset(const std::string& charset);
-
-// text converted from sourceCharset(charset) to UTF-8. A byte that cannot be
-// converted becomes '?'.
-std::string toUtf8(std::string_view text, const std::string& charset);

@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "checker/checks.h"
 #include "dostext.h"
 #include "format.h"
 #include "questionnaire/layout.h"
 #include "safe_text.h"
-#include "terminal.h"
 
 namespace {
 

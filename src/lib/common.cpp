@@ -4,14 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "charset.h"
 #include "lib/handles.h"
 #include "safe_text.h"
-#include "terminal.h"
 
 namespace {
-
-// The console's rule with no setting of its own: code page 437.
-const std::string kDosCharset;
 
 const char* const kStatusTexts[] = {
     "OK",
@@ -27,7 +24,7 @@ const char* const kStatusTexts[] = {
 
 }  // namespace
 
-std::string inUtf8(std::string_view text) { return utf8Lines(text, kDosCharset); }
+std::string inUtf8(std::string_view text) { return utf8Lines(text, kDosCodePage); }
 
 std::string inUtf8Safe(std::string_view text) { return safeText(inUtf8(text)); }
 

@@ -1,11 +1,11 @@
 // POLL's report as text: plain, quoted for a reply, or with colour.
 #include <algorithm>
 
+#include "charset.h"
 #include "format.h"
 #include "poll/results.h"
 #include "polldeck.h"
 #include "safe_text.h"
-#include "terminal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "web/json.h"
 
+#include "charset.h"
 #include "format.h"
-#include "terminal.h"
 
 namespace {
 
