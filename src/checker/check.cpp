@@ -6,9 +6,8 @@
 #include "dostext.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
-#include "terminal.h"
 
-bool checkQuestionnaire(const std::string& path, Findings& findings) {
+bool checkQuestionnaire(const std::string& path, const std::string& charset, Findings& findings) {
   // The file is read once: its bytes as stored, and from them the text
   // Polldeck reads, which its own loader then indexes.
   std::string bytes;
@@ -26,7 +25,7 @@ bool checkQuestionnaire(const std::string& path, Findings& findings) {
   LineMap lines(text);
   checkBytes(bytes, findings);
   checkControls(bytes, findings);
-  checkCharacterSet(bytes, path, terminal.charset, findings);
+  checkCharacterSet(bytes, path, charset, findings);
   checkHeader(text, loaded, findings);
   checkFileName(path, text, findings);
   if (loaded) checkBody(text, lines, findings);

@@ -5,6 +5,7 @@
 #include "checker/check.h"
 #include "format.h"
 #include "polldeck.h"
+#include "terminal.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int runCheck(int argc, const char* const* argv) {
   int status = kClean;
   for (const std::string& path : paths) {
     Findings findings;
-    if (!checkQuestionnaire(path, findings)) {
+    if (!checkQuestionnaire(path, terminal.charset, findings)) {
       if (!quiet) *con_err << format("polldeck-check: can't read \"%s\"\n", path.c_str());
       status = kTrouble;
       continue;

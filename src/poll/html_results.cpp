@@ -1,9 +1,9 @@
 // POLL's report as one self-contained HTML page: no scripts and nothing it
 // loads, bars drawn with CSS, readable on a phone and on paper.
+#include "charset.h"
 #include "format.h"
 #include "poll/escape.h"
 #include "poll/results.h"
-#include "terminal.h"
 
 namespace {
 
@@ -32,15 +32,16 @@ const char* const kHead =
     "<body>\n"
     "<h1>Polldeck poll results</h1>\n";
 
-// The page says it is UTF-8, so a questionnaire written on DOS is shown
+// The page says it is UTF-8, so a questionnaire written in charset is shown
 // converted, as a UTF-8 terminal shows it.
-std::string pageText(std::string_view text) {
+std::string pageText(std::string_view text, const std::string& charset) {
   return htmlEscaped(utf8ErrorAt(text) == std::string_view::npos ? std::string(text)
-                                                                 : toUtf8(text, terminal.charset));
+                                                                 : toUtf8(text, charset));
 }
 
-std::string row(const std::string& text, long long votes, long long writers) {
-  return "<tr><th scope=\"row\">" + pageText(text) + "</th><td class=\"num\">" +
+std::string row(const std::string& text, long long votes, long long writers,
+                const std::string& charset) {
+  return "<tr><th scope=\"row\">" + pageText(text, charset) + "</th><td class=\"num\">" +
          std::to_string(votes) + "</td><td class=\"num\">" + share(votes, writers) +
          "</td><td class=\"bar\"><span style=\"width:" + share(votes, writers) +
          "\"></span></td></tr>\n";
@@ -60,20 +61,20 @@ std::string notCounted(const QuestionnaireTally& t) {
   return "<table class=\"notcounted\">\n<caption>Not counted</caption>\n" + rows + "</table>\n";
 }
 
-std::string section(const QuestionnaireTally& t) {
+std::string section(const QuestionnaireTally& t, const std::string& charset) {
   std::string html = "<section>\n<h2>Questionnaire PD" + htmlEscaped(t.number) + ": ";
   if (t.missing)
     return html + htmlEscaped(t.path) + " is missing</h2>\n" + notCounted(t) + "</section>\n";
   html += format("%lld writer%s</h2>\n", t.writers, t.writers == 1 ? "" : "s");
   for (int q = 0; q < t.cfg.questions; ++q) {
-    html += "<table>\n<caption>" + format("%d. ", q + 1) + pageText(questionText(t.cfg, q)) +
-            "</caption>\n";
+    html += "<table>\n<caption>" + format("%d. ", q + 1) +
+            pageText(questionText(t.cfg, q), charset) + "</caption>\n";
     std::size_t group = answerGroupStart(t.cfg, q);
     const std::vector<long long>& votes = t.votes[static_cast<std::size_t>(q)];
     for (std::size_t n = 0; n < votes.size(); ++n)
-      html += row(entryText(t.cfg, group + n), votes[n], t.writers);
+      html += row(entryText(t.cfg, group + n), votes[n], t.writers, charset);
     if (q == t.cfg.questions - 1 && t.registered > 0)
-      html += row("no answer (registration)", t.registered, t.writers);
+      html += row("no answer (registration)", t.registered, t.writers, charset);
     html += "</table>\n";
   }
   return html + notCounted(t) + "</section>\n";
@@ -81,7 +82,7 @@ std::string section(const QuestionnaireTally& t) {
 
 }  // namespace
 
-std::string htmlResults(const PollTally& tally) {
+std::string htmlResults(const PollTally& tally, const std::string& charset) {
   std::string html = kHead;
   if (tally.plain_votes)
     html += "<p>Votes: in plain message files every distinct datastring counts once.</p>\n";
@@ -91,6 +92,6 @@ std::string htmlResults(const PollTally& tally) {
     html +=
         "<p>Votes: in message bases one per writer (name and address), from their latest "
         "message.</p>\n";
-  for (const auto& [number, t] : tally.questionnaires) html += section(t);
+  for (const auto& [number, t] : tally.questionnaires) html += section(t, charset);
   return html + "</body>\n</html>\n";
 }

@@ -128,6 +128,7 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   progress.clear();
   if (!count.found) failNotFound();
   if (!countSenderVotes(count, vote)) failMalformed();
-  replaceReport(out_path, pollResults(count.tally, style,
-                                      isStandardStream(out_path) ? consoleText : safeText));
+  replaceReport(out_path,
+                pollResults(count.tally, style, isStandardStream(out_path) ? consoleText : safeText,
+                            terminal.charset));
 }

@@ -1,5 +1,6 @@
 #include "shelf/modes.h"
 
+#include "charset.h"
 #include "datastring/locator.h"
 #include "datastring/placement.h"
 #include "dostext.h"
@@ -202,7 +203,9 @@ ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) 
   PollCount count;
   if (!finalCount(poll, count)) return malformed();
   if (!count.found) return notFound(true);
-  return {"results", pollResults(count.tally, style, shown)};
+  // The page and the library have no console setting: questionnaires not in
+  // UTF-8 were written on DOS.
+  return {"results", pollResults(count.tally, style, shown, kDosCodePage)};
 }
 
 long long pollWriters(const ShelfPoll& poll) {
