@@ -7,7 +7,6 @@
 
 #include "checker/checks.h"
 #include "format.h"
-#include "polldeck.h"
 #include "questionnaire/layout.h"
 #include "questionnaire/questionnaire.h"
 
@@ -73,7 +72,7 @@ std::string splitMessage(const Body& body, const LineMap& lines, std::size_t lin
 // The character after it is dropped, so it should be the newline or a blank.
 // Returns true when an '@' stands anywhere else.
 bool checkMarkers(const std::string& text, const LineMap& lines, const Body& body,
-                  Findings& findings) {
+                  int header_questions, Findings& findings) {
   bool header_marker = false;
   bool stray = false;
   for (std::size_t j = 0; j < body.questions.size(); ++j) {
@@ -95,22 +94,25 @@ bool checkMarkers(const std::string& text, const LineMap& lines, const Body& bod
       findings.push_back({line, message});
     }
   }
-  if (!header_marker && (QUESTIONS > 0 || body.question_count > 0))
+  if (!header_marker && (header_questions > 0 || body.question_count > 0))
     findings.push_back(
         {1, "the header line has no \"@\" after its counts to open the first question"});
   return stray;
 }
 
-// Puts the body's own indexes in place of the loaded ones, as readCFG would
-// have built them from a header with the right counts.
-void indexWithRightCounts(Body& body) {
-  filebuffer = std::move(body.scanned);
-  qmem.assign(body.questions.begin(),
-              body.questions.begin() + static_cast<std::ptrdiff_t>(body.question_count));
-  umem.assign(body.entries.begin(),
-              body.entries.begin() + static_cast<std::ptrdiff_t>(body.slot_count));
-  QUESTIONS = static_cast<int>(body.question_count < INT_MAX ? body.question_count : INT_MAX);
-  ANSWERS = static_cast<int>(body.slot_count < INT_MAX ? body.slot_count : INT_MAX);
+// The questionnaire as the loader would have indexed it from a header with
+// the right counts: the body's own indexes.
+Questionnaire rightlyCounted(Body& body) {
+  Questionnaire cfg;
+  cfg.text = std::move(body.scanned);
+  cfg.question_index.assign(
+      body.questions.begin(),
+      body.questions.begin() + static_cast<std::ptrdiff_t>(body.question_count));
+  cfg.line_index.assign(body.entries.begin(),
+                        body.entries.begin() + static_cast<std::ptrdiff_t>(body.slot_count));
+  cfg.questions = static_cast<int>(body.question_count < INT_MAX ? body.question_count : INT_MAX);
+  cfg.slots = static_cast<int>(body.slot_count < INT_MAX ? body.slot_count : INT_MAX);
+  return cfg;
 }
 
 // How the questions came out, for the findings that depend on all of them.
@@ -121,9 +123,9 @@ struct Shape {
 };
 
 // Question q's text; returns how the findings name the question.
-std::string checkQuestionText(int q, std::size_t line, const LineMap& lines, Shape& shape,
-                              Findings& findings) {
-  std::string_view question = questionText(q);
+std::string checkQuestionText(const Questionnaire& cfg, int q, std::size_t line,
+                              const LineMap& lines, Shape& shape, Findings& findings) {
+  std::string_view question = questionText(cfg, q);
   std::string name = format("question %d", q + 1);
   if (isBlank(question)) {
     bool empty_line = lines.lineText(line).empty();
@@ -144,9 +146,9 @@ std::string checkQuestionText(int q, std::size_t line, const LineMap& lines, Sha
 }
 
 // The answers of question q, in the group that starts at entry group.
-void checkAnswers(int q, std::size_t group, std::size_t line, const std::string& name,
-                  const LineMap& lines, Shape& shape, Findings& findings) {
-  int count = answerCount(group);
+void checkAnswers(const Questionnaire& cfg, int q, std::size_t group, std::size_t line,
+                  const std::string& name, const LineMap& lines, Shape& shape, Findings& findings) {
+  int count = answerCount(cfg, group);
   if (count == 0) findings.push_back({line, name + " has no answers; MAKE would ask it forever"});
   if (count > kMostAnswers)
     findings.push_back({line, name + format(" has %d answers, but only %d can be read back: READ "
@@ -154,27 +156,28 @@ void checkAnswers(int q, std::size_t group, std::size_t line, const std::string&
                                             count, kMostAnswers, kMostAnswers + 1)});
   for (int n = 0; n < count; ++n) {
     std::size_t k = group + static_cast<std::size_t>(n);
-    if (isBlank(entryText(k)))
-      findings.push_back(
-          {lines.lineOf(umem[k]), format("answer %d of question %d is empty", n + 1, q + 1)});
+    if (isBlank(entryText(cfg, k)))
+      findings.push_back({lines.lineOf(cfg.line_index[k]),
+                          format("answer %d of question %d is empty", n + 1, q + 1)});
   }
   std::size_t end = group + static_cast<std::size_t>(count);
-  shape.closed = end < umem.size();
-  shape.open_line = count > 0 ? lines.lineOf(umem[end - 1]) : line;
+  shape.closed = end < cfg.line_index.size();
+  shape.open_line = count > 0 ? lines.lineOf(cfg.line_index[end - 1]) : line;
 }
 
 // Each question as MAKE and READ see it.
-Shape checkQuestions(const std::string& text, const LineMap& lines, Findings& findings) {
+Shape checkQuestions(const Questionnaire& cfg, const std::string& text, const LineMap& lines,
+                     Findings& findings) {
   Shape shape;
   std::size_t group = 0;
-  for (int q = 0; q < QUESTIONS; ++q) {
-    std::size_t line = questionLine(text, lines, qmem[static_cast<std::size_t>(q)]);
-    std::string name = checkQuestionText(q, line, lines, shape, findings);
-    checkAnswers(q, group, line, name, lines, shape, findings);
-    group = nextAnswerGroup(group);
+  for (int q = 0; q < cfg.questions; ++q) {
+    std::size_t line = questionLine(text, lines, cfg.question_index[static_cast<std::size_t>(q)]);
+    std::string name = checkQuestionText(cfg, q, line, lines, shape, findings);
+    checkAnswers(cfg, q, group, line, name, lines, shape, findings);
+    group = nextAnswerGroup(cfg, group);
   }
-  if (group < umem.size())
-    findings.push_back({lines.lineOf(umem[group]),
+  if (group < cfg.line_index.size())
+    findings.push_back({lines.lineOf(cfg.line_index[group]),
                         "from this line on, the text belongs to no question: Polldeck never "
                         "shows it"});
   return shape;
@@ -191,15 +194,15 @@ std::string countMismatch(const char* what, int header, int digits, const char* 
 
 }  // namespace
 
-void checkBody(const std::string& text, const LineMap& lines, Findings& findings) {
-  int header_questions = QUESTIONS;
-  int header_slots = ANSWERS;
+void checkBody(const std::string& text, const LineMap& lines, const Questionnaire& loaded,
+               Findings& findings) {
+  int header_questions = loaded.questions;
+  int header_slots = loaded.slots;
   Body body = indexBody(text);
-  bool stray = checkMarkers(text, lines, body, findings);
+  bool stray = checkMarkers(text, lines, body, header_questions, findings);
   std::size_t question_count = body.question_count;
   std::size_t slot_count = body.slot_count;
-  indexWithRightCounts(body);
-  Shape shape = checkQuestions(text, lines, findings);
+  Shape shape = checkQuestions(rightlyCounted(body), text, lines, findings);
   // A stray '@' makes questions of its own; how they end and count is no
   // advice for the questionnaire the author meant.
   if (stray || shape.stray) return;

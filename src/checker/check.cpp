@@ -4,7 +4,6 @@
 
 #include "checker/checks.h"
 #include "dostext.h"
-#include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 
 bool checkQuestionnaire(const std::string& path, const std::string& charset, Findings& findings) {
@@ -15,10 +14,10 @@ bool checkQuestionnaire(const std::string& path, const std::string& charset, Fin
   std::string text = bytes;
   bool ends = false;
   text.resize(toDosText(text.data(), text.size(), &text[0], ends));
-  resetState();
+  Questionnaire cfg;
   bool loaded = false;
   try {
-    loaded = parseQuestionnaire(text, questionnaire);
+    loaded = parseQuestionnaire(text, cfg);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -28,6 +27,6 @@ bool checkQuestionnaire(const std::string& path, const std::string& charset, Fin
   checkCharacterSet(bytes, path, charset, findings);
   checkHeader(text, loaded, findings);
   checkFileName(path, text, findings);
-  if (loaded) checkBody(text, lines, findings);
+  if (loaded) checkBody(text, lines, cfg, findings);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "checker/findings.h"
+#include "questionnaire/layout.h"
 
 // The file's bytes as stored: a Ctrl-Z with text after it, CRs without LF, NUL
 // bytes, and LF-only line ends in a file written with CR LF (notes).
@@ -30,8 +31,8 @@ void checkHeader(const std::string& text, bool loaded, Findings& findings);
 // The file name: PD<three digits>.cfg, with the header's number.
 void checkFileName(const std::string& path, const std::string& text, Findings& findings);
 
-// The body of a questionnaire that readCFG has just loaded from text: header
-// counts against what the body holds, stray '@', and every question's text
-// and answers. Leaves the loaded state indexed with the counts that would be
-// right.
-void checkBody(const std::string& text, const LineMap& lines, Findings& findings);
+// The body of text, which the loader took as loaded: the header's counts
+// against what the body holds, stray '@', and every question's text and
+// answers as the loader would index them with the counts that would be right.
+void checkBody(const std::string& text, const LineMap& lines, const Questionnaire& loaded,
+               Findings& findings);
