@@ -2,6 +2,13 @@
 
 #include <iostream>
 
+Questionnaire questionnaire;
+std::string& filebuffer = questionnaire.text;
+std::vector<std::size_t>& qmem = questionnaire.question_index;
+std::vector<std::size_t>& umem = questionnaire.line_index;
+int& QUESTIONS = questionnaire.questions;
+int& ANSWERS = questionnaire.slots;
+
 std::string PREFIX;
 std::string amem;
 std::string out_file_name;

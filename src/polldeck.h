@@ -6,10 +6,20 @@
 #include <string>
 #include <vector>
 
-// The questionnaire the modes work on, by the names their routines know its
-// parts by (they live in the loader's value of it, see questionnaire.h): its
-// whole text with terminators written in, and the two indexes of offsets into
-// it, which hold only the slots the loader filled.
+// A loaded questionnaire: its whole text with terminators written in, and the
+// two indexes of offsets into it, which hold only the slots the scan filled.
+struct Questionnaire {
+  std::string number;  // the header's characters 1-3, as they stand
+  int questions = 0;   // the header's question count
+  int slots = 0;       // the header's line-index slot count
+  std::string text;
+  std::vector<std::size_t> question_index;  // where each question's text starts
+  std::vector<std::size_t> line_index;      // where each answer or separator line starts
+};
+
+// The questionnaire the modes work on, which readCFG loads, and the names
+// their routines know its parts by.
+extern Questionnaire questionnaire;
 extern std::string& filebuffer;
 extern std::vector<std::size_t>& qmem;  // where each question's text starts
 extern std::vector<std::size_t>& umem;  // where each answer or separator line starts

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "checker/findings.h"
-#include "questionnaire/layout.h"
+#include "polldeck.h"
 
 // The file's bytes as stored: a Ctrl-Z with text after it, CRs without LF, NUL
 // bytes, and LF-only line ends in a file written with CR LF (notes).

@@ -11,7 +11,7 @@
 
 #include "datastring/datastring.h"
 #include "lib/polldeck.h"
-#include "questionnaire/layout.h"
+#include "polldeck.h"
 #include "report/profile.h"
 #include "report/style.h"
 #include "shelf/modes.h"

@@ -1,10 +1,9 @@
 // The questionnaire (CFG) file's layout, shared by the loader, the locator and
-// the checker, and the form a loaded questionnaire takes in memory.
+// the checker.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 // The header line: one free character, the questionnaire number at 1-3, '/'
 // at 4, the question count at 5-7, '/' at 8, the line-index slot count at
@@ -27,14 +26,3 @@ inline std::string questionnaireFileName(const std::string& number) {
 // The datastring prefix a questionnaire's own strings carry, which the loader
 // builds from its number for MAKE: "... PD", the number and a colon.
 inline std::string madePrefix(const std::string& number) { return "... PD" + number + ":"; }
-
-// A loaded questionnaire: its whole text with terminators written in, and the
-// two indexes of offsets into it, which hold only the slots the scan filled.
-struct Questionnaire {
-  std::string number;  // the header's characters 1-3, as they stand
-  int questions = 0;   // the header's question count
-  int slots = 0;       // the header's line-index slot count
-  std::string text;
-  std::vector<std::size_t> question_index;  // where each question's text starts
-  std::vector<std::size_t> line_index;      // where each answer or separator line starts
-};

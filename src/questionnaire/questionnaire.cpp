@@ -10,13 +10,6 @@
 #include "format.h"
 #include "polldeck.h"
 
-Questionnaire questionnaire;
-std::string& filebuffer = questionnaire.text;
-std::vector<std::size_t>& qmem = questionnaire.question_index;
-std::vector<std::size_t>& umem = questionnaire.line_index;
-int& QUESTIONS = questionnaire.questions;
-int& ANSWERS = questionnaire.slots;
-
 namespace {
 
 bool isDigits(const std::string& text, std::size_t from, std::size_t count) {

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "polldeck.h"
 #include "questionnaire/layout.h"
-
-// The questionnaire the modes work on; filebuffer, qmem, umem, QUESTIONS and
-// ANSWERS name its parts.
-extern Questionnaire questionnaire;
 
 enum class LoadResult { kLoaded, kUnreadable, kMalformed };
 

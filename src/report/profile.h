@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "questionnaire/layout.h"
+#include "polldeck.h"
 
 struct ProfileAnswer {
   int question;               // counted from 0

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "questionnaire/layout.h"
+#include "polldeck.h"
 
 // The folder a shelf's messages name questionnaire files in unless it was
 // loaded from one, so that its texts read as READ's do for that folder.
