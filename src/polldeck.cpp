@@ -31,11 +31,7 @@ std::ostream* con_out = &std::cout;
 std::ostream* con_err = &std::cerr;
 
 void resetState() {
-  filebuffer.clear();
-  qmem.clear();
-  umem.clear();
-  QUESTIONS = 0;
-  ANSWERS = 0;
+  questionnaire = Questionnaire();
   PREFIX.clear();
   amem.clear();
   out_file_name.clear();

@@ -6,8 +6,15 @@
 #include <string>
 #include <vector>
 
-// A loaded questionnaire: its whole text with terminators written in, and the
-// two indexes of offsets into it, which hold only the slots the scan filled.
+// Where one question's answers stand in a questionnaire's line index.
+struct AnswerGroup {
+  std::size_t first = 0;  // the entry of its first answer
+  int count = 0;          // how many answers it has
+};
+
+// A loaded questionnaire: its whole text with terminators written in, the two
+// indexes of offsets into it, which hold only the slots the scan filled, and
+// each question's answer group as the loader found it there.
 struct Questionnaire {
   std::string number;  // the header's characters 1-3, as they stand
   int questions = 0;   // the header's question count
@@ -15,6 +22,7 @@ struct Questionnaire {
   std::string text;
   std::vector<std::size_t> question_index;  // where each question's text starts
   std::vector<std::size_t> line_index;      // where each answer or separator line starts
+  std::vector<AnswerGroup> answer_groups;   // one for each of the header's questions
 };
 
 // The questionnaire the modes work on, which readCFG loads, and the names

@@ -17,12 +17,11 @@ void refresh(polldeck_set& set, const std::string& number) {
   if (!entry.sound) return;
   SetTexts& texts = set.texts[number];
   const Questionnaire& cfg = entry.cfg;
-  std::size_t group = 0;
-  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+  for (int q = 0; q < cfg.questions; ++q) {
     texts.questions.push_back(inUtf8(questionText(cfg, q)));
     std::vector<std::string>& answers = texts.answers.emplace_back();
-    for (int a = 0; a < answerCount(cfg, group); ++a)
-      answers.push_back(inUtf8(entryText(cfg, group + static_cast<std::size_t>(a))));
+    for (int a = 0; a < answerGroup(cfg, q).count; ++a)
+      answers.push_back(inUtf8(answerText(cfg, q, a)));
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 // The number of answers question q of cfg has; -1 when cfg has no question q.
 int answersOf(const Questionnaire& cfg, int q) {
   if (q < 0 || q >= cfg.questions) return -1;
-  return answerCount(cfg, answerGroupStart(cfg, q));
+  return answerGroup(cfg, q).count;
 }
 
 int make(polldeck_set& set, const std::string& number, const Choices& choices, char** datastring) {

@@ -18,7 +18,7 @@ QuestionnaireTally* tallyFor(PollTally& tally, const std::string& number, const 
   if (result == LoadResult::kMalformed) return nullptr;
   fresh.missing = result == LoadResult::kUnreadable;
   for (int q = 0; q < fresh.cfg.questions; ++q) {
-    int answers = answerCount(fresh.cfg, answerGroupStart(fresh.cfg, q));
+    int answers = answerGroup(fresh.cfg, q).count;
     fresh.votes.emplace_back(static_cast<std::size_t>(answers > 0 ? answers : 0), 0);
   }
   return &tally.questionnaires.emplace(number, std::move(fresh)).first->second;

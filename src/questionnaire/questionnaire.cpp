@@ -59,6 +59,16 @@ void indexQuestionnaire(std::string& text, std::size_t length, std::size_t quest
   }
 }
 
+void recordAnswerGroups(Questionnaire& cfg) {
+  cfg.answer_groups.clear();
+  cfg.answer_groups.reserve(static_cast<std::size_t>(cfg.questions));
+  std::size_t group = 0;
+  for (int q = 0; q < cfg.questions; ++q) {
+    cfg.answer_groups.push_back({group, answerCount(cfg, group)});
+    group = nextAnswerGroup(cfg, group);
+  }
+}
+
 bool parseQuestionnaire(std::string text, Questionnaire& q) {
   if (!headerIsSound(text)) return false;
   Questionnaire loaded;
@@ -73,6 +83,7 @@ bool parseQuestionnaire(std::string text, Questionnaire& q) {
   indexQuestionnaire(loaded.text, length, static_cast<std::size_t>(loaded.questions),
                      static_cast<std::size_t>(loaded.slots), loaded.question_index,
                      loaded.line_index);
+  recordAnswerGroups(loaded);
   q = std::move(loaded);
   return true;
 }
@@ -128,7 +139,18 @@ std::size_t nextAnswerGroup(const Questionnaire& cfg, std::size_t start) {
   return k < cfg.line_index.size() ? k + 1 : k;
 }
 
+const AnswerGroup& answerGroup(const Questionnaire& cfg, int q) {
+  return cfg.answer_groups[static_cast<std::size_t>(q)];
+}
+
+const char* answerText(const Questionnaire& cfg, int q, int n) {
+  return entryText(cfg, answerGroup(cfg, q).first + static_cast<std::size_t>(n));
+}
+
 std::size_t answerGroupStart(const Questionnaire& cfg, int q) {
+  if (q >= 0 && static_cast<std::size_t>(q) < cfg.answer_groups.size())
+    return answerGroup(cfg, q).first;
+  // Past the header's questions the groups are counted from the start.
   std::size_t k = 0;
   for (int g = 0; g < q && k < cfg.line_index.size(); ++g) k = nextAnswerGroup(cfg, k);
   return k;

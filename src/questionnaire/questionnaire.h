@@ -45,6 +45,10 @@ void indexQuestionnaire(std::string& text, std::size_t length, std::size_t quest
                         std::size_t slots, std::vector<std::size_t>& question_index,
                         std::vector<std::size_t>& line_index);
 
+// Records in cfg the answer group of each of its header's questions, from its
+// line index.
+void recordAnswerGroups(Questionnaire& cfg);
+
 // Question q's text; empty for a question the index never reached.
 const char* questionText(const Questionnaire& cfg, int q);
 
@@ -53,6 +57,13 @@ const char* entryText(const Questionnaire& cfg, std::size_t k);
 
 // True when line-index entry k is the separator "@" that ends an answer group.
 bool isSeparator(const Questionnaire& cfg, std::size_t k);
+
+// Question q's answer group, as the loader recorded it; q is one of the
+// header's questions (0 to cfg.questions - 1).
+const AnswerGroup& answerGroup(const Questionnaire& cfg, int q);
+
+// The text of answer n of question q (n below its answer group's count).
+const char* answerText(const Questionnaire& cfg, int q, int n);
 
 // The line-index entry where question q's answers begin.
 std::size_t answerGroupStart(const Questionnaire& cfg, int q);

@@ -9,7 +9,6 @@ Profile decodeProfile(const Questionnaire& cfg, const std::string& answers) {
     profile.verdict = Profile::Verdict::kShort;
     return profile;
   }
-  std::size_t group = 0;
   for (int q = 0; q < cfg.questions; ++q) {
     std::size_t at = static_cast<std::size_t>(q);
     // In the last question's place, '0' starts a registration tail instead.
@@ -19,13 +18,11 @@ Profile decodeProfile(const Questionnaire& cfg, const std::string& answers) {
       break;
     }
     int n = answerNumber(answers[at]);
-    if (n < 0 || n >= answerCount(cfg, group)) {
+    if (n < 0 || n >= answerGroup(cfg, q).count) {
       profile.verdict = Profile::Verdict::kTampered;
       return profile;
     }
-    profile.answers.push_back(
-        {q, n, questionText(cfg, q), entryText(cfg, group + static_cast<std::size_t>(n))});
-    group = nextAnswerGroup(cfg, group);
+    profile.answers.push_back({q, n, questionText(cfg, q), answerText(cfg, q, n)});
   }
   return profile;
 }

@@ -102,10 +102,9 @@ Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choi
   const Questionnaire& cfg = entry->cfg;
   std::string prefix = madePrefix(cfg.number);
   std::string answers;
-  std::size_t group = 0;
-  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+  for (int q = 0; q < cfg.questions; ++q) {
     int choice = choiceFor(choices, q);
-    if (choice < 0 || choice >= answerCount(cfg, group)) break;
+    if (choice < 0 || choice >= answerGroup(cfg, q).count) break;
     answers += answerChar(choice);
   }
   made.complete = answers.size() == static_cast<std::size_t>(cfg.questions);
@@ -127,11 +126,10 @@ Found findForEdit(const Shelf& shelf, std::string_view message) {
   found.entry = located.entry;
   const Questionnaire& cfg = found.entry->cfg;
   const std::string& answers = found.datastring.answers;
-  std::size_t group = 0;
-  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+  for (int q = 0; q < cfg.questions; ++q) {
     std::size_t at = static_cast<std::size_t>(q);
     int n = at < answers.size() ? answerNumber(answers[at]) : -1;
-    found.choices.push_back(n >= 0 && n < answerCount(cfg, group) ? n : -1);
+    found.choices.push_back(n >= 0 && n < answerGroup(cfg, q).count ? n : -1);
   }
   return found;
 }
@@ -143,10 +141,10 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
   if (found.result.kind != "found") return edited;
   const Questionnaire& cfg = found.entry->cfg;
   std::string answers = found.datastring.answers;
-  std::size_t group = 0;
-  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+  for (int q = 0; q < cfg.questions; ++q) {
     int choice = choiceFor(choices, q);
-    if (choice >= 0 && choice < answerCount(cfg, group)) setAnswer(answers, q, answerChar(choice));
+    if (choice >= 0 && choice < answerGroup(cfg, q).count)
+      setAnswer(answers, q, answerChar(choice));
   }
   edited.datastring = found.datastring.prefix + answers;
   edited.result = {"edited", editedFileText(edited.datastring)};

@@ -52,11 +52,10 @@ JsonObject resultFields(const ModeResult& result) {
 
 std::string questionsOf(const Questionnaire& cfg) {
   std::vector<std::string> questions;
-  std::size_t group = 0;
-  for (int q = 0; q < cfg.questions; ++q, group = nextAnswerGroup(cfg, group)) {
+  for (int q = 0; q < cfg.questions; ++q) {
     std::vector<std::string> answers;
-    for (int n = 0; n < answerCount(cfg, group); ++n)
-      answers.push_back(jsonString(entryText(cfg, group + static_cast<std::size_t>(n))));
+    for (int n = 0; n < answerGroup(cfg, q).count; ++n)
+      answers.push_back(jsonString(answerText(cfg, q, n)));
     questions.push_back(
         JsonObject().text("text", questionText(cfg, q)).raw("answers", jsonArray(answers)).done());
   }
