@@ -3,12 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "ascii.h"
 #include "datastring/locator.h"
 #include "dostext.h"
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the first qualifying marker of format (0 current, 1 version 1.00)
 // stands in a line of text, or npos.

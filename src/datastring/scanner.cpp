@@ -14,6 +14,7 @@
 #endif
 #endif
 
+#include "ascii.h"
 #include "dostext.h"
 
 namespace {
@@ -236,8 +237,6 @@ Events findEvents(const char* s, std::size_t at, std::size_t limit, std::size_t 
 #endif
   return findEventsPlainly(s, at, limit);
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the marker and its digits start at s: 1 yes, 0 no, -1 when a change
 // stands in the way, so that only the text after it can tell.

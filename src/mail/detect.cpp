@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.h"
 #include "mail/mail.h"
 #include "mail/separator.h"
 
@@ -15,7 +16,6 @@ constexpr std::size_t kLongestLine = 998;
 constexpr std::string_view kMboxStart = "From ";
 constexpr std::string_view kMimeVersion = "mime-version";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool nameChar(char c) { return c > ' ' && c < 127 && c != ':'; }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "ascii.h"
+
 namespace {
 
 // Tag and reference names Polldeck knows are shorter than this; longer ones
@@ -12,9 +14,7 @@ constexpr std::size_t kLongestName = 32;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // <br> and both ends of every block that a reader shows on lines of its own.
 bool endsLine(std::string_view tag) {

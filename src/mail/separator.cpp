@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ascii.h"
+
 namespace {
 
 constexpr std::string_view kStart = "From ";
@@ -10,9 +12,7 @@ constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                    "jul", "aug", "sep", "oct", "nov", "dec"};
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
-bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> out;
@@ -41,7 +41,7 @@ bool number(std::string_view word, std::size_t min, std::size_t max, int most) {
   if (word.size() < min || word.size() > max) return false;
   int value = 0;
   for (char c : word) {
-    if (!digit(c)) return false;
+    if (!isDigit(c)) return false;
     value = value * 10 + (c - '0');
   }
   return value <= most;
