@@ -5,17 +5,7 @@
 #include <string_view>
 
 #include "datastring/datastring.h"
-
-// What one pass over a message file found: for each format, the text of the
-// last qualifying line from its marker on (cut to a bounded length).
-struct MessageScan {
-  bool opened = false;
-  std::string failure;  // what to say when the file could not be read
-  bool found = false;  // "... PD" and three digits
-  std::string text;
-  bool found100 = false;  // "... Polldeck1.00:"
-  std::string text100;
-};
+#include "datastring/scanner.h"
 
 // The datastring READ and EDIT take from what a scan found: the current format
 // unless its number is 000, else version 1.00. False when there is neither.

@@ -8,7 +8,17 @@
 #include <vector>
 
 #include "datastring/datastring.h"
-#include "datastring/locator.h"
+
+// What one pass over a message file found: for each format, the text of the
+// last qualifying line from its marker on (cut to a bounded length).
+struct MessageScan {
+  bool opened = false;
+  std::string failure;  // what to say when the file could not be read
+  bool found = false;   // "... PD" and three digits
+  std::string text;
+  bool found100 = false;  // "... Polldeck1.00:"
+  std::string text100;
+};
 
 // Takes a message block by block, as stored in its file, and remembers for each
 // format the first qualifying marker of the last line that holds one. Its text
