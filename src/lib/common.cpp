@@ -44,13 +44,13 @@ int fail(std::string& error, int status, const std::string& message) {
 
 int statusOf(const ModeResult& result, std::string& error) {
   struct KindRow {
-    const char* kind;
+    ModeKind kind;
     int status;
   };
   static const KindRow kFailures[] = {
-      {"notfound", POLLDECK_NOT_FOUND},
-      {"missing", POLLDECK_MISSING},
-      {"malformed", POLLDECK_MALFORMED},
+      {ModeKind::kNotFound, POLLDECK_NOT_FOUND},
+      {ModeKind::kMissing, POLLDECK_MISSING},
+      {ModeKind::kMalformed, POLLDECK_MALFORMED},
   };
   for (const KindRow& row : kFailures) {
     if (result.kind != row.kind) continue;

@@ -11,7 +11,7 @@ namespace {
 int find(polldeck_set& set, std::string_view message, char** datastring) {
   Located located = locateInMessage(set.shelf, message, true);
   // Finding needs no questionnaire: only a message without a datastring fails.
-  if (located.result.kind == "notfound") return statusOf(located.result, set.error);
+  if (located.result.kind == ModeKind::kNotFound) return statusOf(located.result, set.error);
   if (!handOut(located.datastring.prefix + located.datastring.answers, datastring))
     throw std::bad_alloc();
   return POLLDECK_OK;

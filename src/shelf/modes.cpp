@@ -20,16 +20,19 @@ const char* const kUnplacedMessage = "The datastring cannot be changed where it 
 // them into its report file; EDIT has none, so they stand as the console
 // shows them.
 ModeResult notFound(bool report_file) {
-  if (report_file) return {"notfound", errorFileText(std::string(kNotFoundMessage) + "\n")};
-  return {"notfound", std::string(kNotFoundMessage) + "\n", false};
+  if (report_file)
+    return {ModeKind::kNotFound, errorFileText(std::string(kNotFoundMessage) + "\n")};
+  return {ModeKind::kNotFound, std::string(kNotFoundMessage) + "\n", false};
 }
 
 ModeResult missing(const Shelf& shelf, const std::string& number) {
   std::string path = shelf.folder + questionnaireFileName(number);
-  return {"missing", errorFileText(missingQuestionnaireMessage(path))};
+  return {ModeKind::kMissing, errorFileText(missingQuestionnaireMessage(path))};
 }
 
-ModeResult malformed() { return {"malformed", std::string(kWrongCfgMessage) + "\n", false}; }
+ModeResult malformed() {
+  return {ModeKind::kMalformed, std::string(kWrongCfgMessage) + "\n", false};
+}
 
 // False, with failure set, when the questionnaire cannot be used.
 bool usable(const Shelf& shelf, const ShelfEntry* entry, const std::string& number,
@@ -41,14 +44,14 @@ bool usable(const Shelf& shelf, const ShelfEntry* entry, const std::string& numb
   return entry && entry->sound;
 }
 
-const char* kindOf(Profile::Verdict verdict) {
+ModeKind kindOf(Profile::Verdict verdict) {
   switch (verdict) {
     case Profile::Verdict::kShort:
-      return "short";
+      return ModeKind::kShort;
     case Profile::Verdict::kTampered:
-      return "tampered";
+      return ModeKind::kTampered;
     default:
-      return "profile";
+      return ModeKind::kProfile;
   }
 }
 
@@ -57,6 +60,13 @@ int choiceFor(const Choices& choices, int q) {
 }
 
 }  // namespace
+
+const char* kindName(ModeKind kind) {
+  static const char* const kNames[] = {"profile",  "short",   "tampered", "made",
+                                       "found",    "edited",  "unplaced", "results",
+                                       "notfound", "missing", "malformed"};
+  return kNames[static_cast<int>(kind)];
+}
 
 Located locateInMessage(const Shelf& shelf, std::string_view message, bool report_file) {
   return locateInScan(shelf, scanText(message), report_file);
@@ -71,7 +81,8 @@ Located locateInScan(const Shelf& shelf, const MessageScan& scan, bool report_fi
   const ShelfEntry* entry = findOnShelf(shelf, located.datastring.number);
   if (!usable(shelf, entry, located.datastring.number, located.result)) return located;
   located.entry = entry;
-  located.result = {"found", located.datastring.prefix + located.datastring.answers, false};
+  located.result = {ModeKind::kFound, located.datastring.prefix + located.datastring.answers,
+                    false};
   return located;
 }
 
@@ -109,7 +120,8 @@ Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choi
   }
   made.complete = answers.size() == static_cast<std::size_t>(cfg.questions);
   made.datastring = prefix + answers;
-  made.result = {"made", madeFileHead(prefix) + answers + (made.complete ? kMadeFileTail : "")};
+  made.result = {ModeKind::kMade,
+                 madeFileHead(prefix) + answers + (made.complete ? kMadeFileTail : "")};
   return made;
 }
 
@@ -138,7 +150,7 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
   Edited edited;
   Found found = findForEdit(shelf, message);
   edited.result = found.result;
-  if (found.result.kind != "found") return edited;
+  if (found.result.kind != ModeKind::kFound) return edited;
   const Questionnaire& cfg = found.entry->cfg;
   std::string answers = found.datastring.answers;
   for (int q = 0; q < cfg.questions; ++q) {
@@ -147,11 +159,11 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
       setAnswer(answers, q, answerChar(choice));
   }
   edited.datastring = found.datastring.prefix + answers;
-  edited.result = {"edited", editedFileText(edited.datastring)};
+  edited.result = {ModeKind::kEdited, editedFileText(edited.datastring)};
   if (bytesBeginWithBanner(message)) {
     edited.file = dosFileBytes(edited.result.text);
   } else if (!putAnswersInPlace(message, found.datastring, answers, edited.file)) {
-    edited.result = {"unplaced", kUnplacedMessage, false};
+    edited.result = {ModeKind::kUnplaced, kUnplacedMessage, false};
   }
   return edited;
 }
@@ -203,7 +215,7 @@ ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) 
   if (!count.found) return notFound(true);
   // The page and the library have no console setting: questionnaires not in
   // UTF-8 were written on DOS.
-  return {"results", pollResults(count.tally, style, shown, kDosCodePage)};
+  return {ModeKind::kResults, pollResults(count.tally, style, shown, kDosCodePage)};
 }
 
 long long pollWriters(const ShelfPoll& poll) {

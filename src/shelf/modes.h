@@ -16,11 +16,33 @@
 #include "safe_text.h"
 #include "shelf/shelf.h"
 
+// What a mode gave: one of READ's reports, the result of MAKE, EDIT or POLL,
+// or one of the messages the program ends with.
+enum class ModeKind {
+  kProfile,
+  kShort,
+  kTampered,
+  kMade,
+  kFound,
+  kEdited,
+  kUnplaced,
+  kResults,
+  kNotFound,
+  kMissing,
+  kMalformed,
+};
+
+// The name the page and the library's callers know kind by: "profile",
+// "short", "tampered", "made", "found", "edited", "unplaced", "results",
+// "notfound", "missing" or "malformed".
+const char* kindName(ModeKind kind);
+
+// True when name is kind's name.
+inline bool operator==(std::string_view name, ModeKind kind) { return name == kindName(kind); }
+
 // What a mode gives its caller.
 struct ModeResult {
-  // profile, short, tampered (READ's reports), made, edited, found, results;
-  // notfound, missing, malformed (the messages the program ends with).
-  std::string kind;
+  ModeKind kind = ModeKind::kNotFound;  // until the mode finds something
   std::string text;  // what the program writes, with "\n" line ends
   // Whether text is a file the program writes; not for a malformed header,
   // which is only said on the console.

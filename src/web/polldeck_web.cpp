@@ -46,7 +46,7 @@ std::string text(const char* s) { return s ? s : ""; }
 JsonObject resultFields(const ModeResult& result) {
   state().file = result.file ? dosFileBytes(result.text) : "";
   JsonObject json;
-  json.text("kind", result.kind).text("text", result.text).flag("file", result.file);
+  json.text("kind", kindName(result.kind)).text("text", result.text).flag("file", result.file);
   return json;
 }
 
@@ -156,7 +156,7 @@ const char* pd_make(const char* number, const char* choices) {
 const char* pd_find(const char* message, size_t size) {
   Found found = findForEdit(state().shelf, bytesOf(message, size));
   JsonObject json = resultFields(found.result);
-  if (found.result.kind == "found") {
+  if (found.result.kind == ModeKind::kFound) {
     std::vector<std::string> choices;
     for (int c : found.choices) choices.push_back(std::to_string(c));
     json.text("datastring", found.datastring.prefix + found.datastring.answers)
@@ -184,7 +184,7 @@ const char* pd_poll_results(const char* style) {
   const ShelfPoll& poll = state().poll;
   ModeResult report = pollReport(poll, pollStyleFor(text(style)));
   JsonObject json = resultFields(report);
-  if (report.kind == "results")
+  if (report.kind == ModeKind::kResults)
     json.number("datastrings", poll.count.datastrings).number("writers", pollWriters(poll));
   return answer(json.done());
 }
