@@ -209,8 +209,9 @@ __attribute__((target("avx512bw"))) Events findEvents64(const char* s, std::size
 }
 
 // glibc asked the processor what it offers when the program started; asking
-// once more through the compiler's own start-up code would cost every run a
-// few dozen microseconds in a virtual machine, where each question traps.
+// once more through the compiler's own start-up code would cost every run
+// time in a virtual machine, where each question traps (the README's speed
+// section says how much).
 int widestOnThisProcessor() {
 #if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
   if (CPU_FEATURE_ACTIVE(AVX512BW)) return 64;
