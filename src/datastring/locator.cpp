@@ -1,6 +1,7 @@
 #include "datastring/locator.h"
 
 #include <string_view>
+#include <utility>
 
 #include "datastring/datastring.h"
 #include "datastring/scanner.h"
@@ -44,7 +45,45 @@ MessageScan scanText(std::string_view bytes) {
   return scan;
 }
 
-MessageScan scanMessage(const std::string& path, bool standard_input) {
+namespace {
+
+// What the text given to scanner so far found; scanner starts anew.
+MessageScan finished(MarkerScanner& scanner) {
+  MessageScan scan;
+  scanner.finish(scan);
+  scanner = MarkerScanner();
+  return scan;
+}
+
+// Adds to scan, which holds what later messages found, what an earlier one
+// found: for each format, a later line stands.
+void takeEarlier(MessageScan& scan, MessageScan earlier) {
+  if (!scan.found && earlier.found) {
+    scan.found = true;
+    scan.text = std::move(earlier.text);
+  }
+  if (!scan.found100 && earlier.found100) {
+    scan.found100 = true;
+    scan.text100 = std::move(earlier.text100);
+  }
+}
+
+// Whether what the later messages found decides what chooseDatastring takes,
+// whatever the earlier ones hold.
+bool choiceKnown(const MessageScan& scan) {
+  if (!scan.found) return false;
+  return scan.text.compare(kMarker.size(), 3, "000") != 0 || scan.found100;
+}
+bool currentKnown(const MessageScan& scan) { return scan.found; }
+bool version100Known(const MessageScan& scan) { return scan.found100; }
+
+// Reads the message file and finds what scanMessage says. A mailbox is read
+// from its end, a message at a time, until known says that the messages
+// before the ones read cannot change the answer: READ on a large mailbox
+// then costs what its last messages cost. What no longer matters by then (an
+// earlier message's line of the format not taken) stays unfound.
+MessageScan scanFile(const std::string& path, bool standard_input,
+                     bool (*known)(const MessageScan&)) {
   MessageScan scan;
   MarkerScanner scanner;
   MessageSink sink;
@@ -56,10 +95,28 @@ MessageScan scanMessage(const std::string& path, bool standard_input) {
     if (mail) scanner.nextMessage();
   };
   sink.text = [&scanner, &mail](std::string_view text) { return scanner.feed(text) || mail; };
-  if (!readMessageFile(path, standard_input, sink, scan.failure)) return scan;
-  scanner.finish(scan);
+  sink.last_first = true;
+  sink.message_read = [&] {
+    takeEarlier(scan, finished(scanner));
+    return !known(scan);
+  };
+  std::string failure;
+  if (!readMessageFile(path, standard_input, sink, failure)) {
+    MessageScan failed;
+    failed.failure = failure;
+    return failed;
+  }
+  // What a file read in reading order found; a mailbox read last first has
+  // nothing left here.
+  takeEarlier(scan, finished(scanner));
   scan.opened = true;
   return scan;
+}
+
+}  // namespace
+
+MessageScan scanMessage(const std::string& path, bool standard_input) {
+  return scanFile(path, standard_input, choiceKnown);
 }
 
 bool datastringOfLine(int format, const std::string& text, Datastring& datastring) {
@@ -80,7 +137,7 @@ bool chooseDatastring(const MessageScan& scan, Datastring& datastring) {
 }
 
 std::string findPDString(const std::string& path) {
-  MessageScan scan = scanMessage(path);
+  MessageScan scan = scanFile(path, false, currentKnown);
   if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found) return "000";
   Datastring datastring;
@@ -90,7 +147,7 @@ std::string findPDString(const std::string& path) {
 }
 
 std::string findPD100String(const std::string& path) {
-  MessageScan scan = scanMessage(path);
+  MessageScan scan = scanFile(path, false, version100Known);
   if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found100) failNotFound();
   Datastring datastring;

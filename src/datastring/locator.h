@@ -29,7 +29,10 @@ MessageScan scanText(std::string_view bytes);
 
 // Reads the message file once and remembers, for both formats, the first
 // qualifying marker of the last line that holds one. With standard_input the
-// message is read from standard input and path only names it in messages.
+// message is read from standard input and path only names it in messages. A
+// mailbox is read from its last message back only as far as it takes to know
+// what chooseDatastring takes, which is what reading it whole would give; a
+// line of the other format in a message before that may then stay unfound.
 MessageScan scanMessage(const std::string& path, bool standard_input = false);
 
 // Searches path for the current format. Sets PREFIX and amem and returns the

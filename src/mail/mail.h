@@ -26,6 +26,12 @@ struct MailSink {
   std::function<void(const MailMessage&)> message;
   // Takes the next piece of visible text and returns false to stop the reading.
   std::function<bool(std::string_view)> text;
+  // Set by a reader that wants only what comes last: a mailbox's messages then
+  // come last first (see readMailboxMessages), and after each one message_read,
+  // when there is one, says whether to go on to the message before it.
+  bool last_first = false;
+  // (Initialised, so that a sink written as {message, text} needs no more.)
+  std::function<bool()> message_read = nullptr;
 };
 
 // True when bytes, the start of a file, are Internet mail: a header block

@@ -1,5 +1,6 @@
 #include "mail/mailbox.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,7 +48,97 @@ std::size_t lineFrom(const char* s, std::size_t at, std::size_t n) {
   return n;
 }
 
+// Where the last line end followed by "From " stands in s[0, to) (that
+// "From " lying in s[0, n)), or n; lineFrom searching back.
+std::size_t lineFromBefore(const char* s, std::size_t to, std::size_t n) {
+  if (n < kLineFrom.size()) return n;
+  to = std::min(to, n - kLineFrom.size() + 1);
+  while (to > 0) {
+    // The sixteen places before to, each with the byte after it, which
+    // stands in s since to is at most the last place plus one.
+    if (to >= 16) {
+      Bytes16 here, next;
+      std::memcpy(&here, s + to - 16, sizeof here);
+      std::memcpy(&next, s + to - 15, sizeof next);
+      auto pairs = (here == '\n') & (next == 'F');
+      std::uint64_t words[2];
+      std::memcpy(words, &pairs, sizeof words);
+      if ((words[0] | words[1]) == 0) {
+        to -= 16;
+        continue;
+      }
+    }
+    --to;
+    if (s[to] == '\n' && std::memcmp(s + to, kLineFrom.data(), kLineFrom.size()) == 0) return to;
+  }
+  return n;
+}
+
+// The size of the file the cutter reads; -1 when it cannot be told.
+std::int64_t sizeOf(const MailboxCutter& cutter) {
+  if (cutter.in_memory) return static_cast<std::int64_t>(cutter.memory.size());
+  struct stat status;
+  if (::fstat(cutter.fd, &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+// readMailboxMessages for a sink that wants the messages last first.
+bool readMailboxLastFirst(int fd, MailSink& each, const MailSink& sink, ReadMailMessage read,
+                          const bool& stopped) {
+  MailboxCutter cutter(fd);
+  std::int64_t file_end = sizeOf(cutter);
+  if (file_end < 0) return false;
+  // Each turn reads the message before the separator line whose line end is
+  // before (the file's end at first), and where that message ends.
+  std::int64_t before = file_end, end = file_end;
+  // Reading one message at a time keeps the cost to the messages that are
+  // needed. A reader that parses many messages at once could take a run of
+  // them here, as long as each still comes whole, last first.
+  while (!stopped) {
+    std::int64_t newline = findSeparatorBefore(cutter, before);
+    if (cutter.failed) return false;
+    bool cr = newline >= 0 && cutter.cr_before;
+    std::int64_t line_start = newline + 1;
+    std::string_view line = cutter.bytes(line_start, kLongestSeparator + 1);
+    if (cutter.failed) return false;
+    std::size_t line_end = line.find('\n');
+    // A file that ends in the separator line ends with an empty message.
+    std::int64_t start = line_start + static_cast<std::int64_t>(
+                                          line_end == std::string_view::npos ? line.size()
+                                                                             : line_end + 1);
+    if (!read(fd, start, std::max(start, end), each)) return false;
+    if (stopped || (sink.message_read && !sink.message_read()) || line_start == 0) break;
+    before = newline;
+    end = newline - (cr ? 1 : 0);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::int64_t findSeparatorBefore(MailboxCutter& cutter, std::int64_t before) {
+  while (before > 0) {
+    // The block ends where a "From " right before `before` would, so that a
+    // line end is searched in one block with its "From ".
+    std::int64_t to = before + static_cast<std::int64_t>(kLineFrom.size()) - 1;
+    std::int64_t from = std::max<std::int64_t>(0, to - static_cast<std::int64_t>(kBlock));
+    cutter.read(from, static_cast<std::size_t>(to - from), cutter.block);
+    if (cutter.failed) return -1;
+    cutter.block_from = from;
+    cutter.block_ends_file = cutter.block.size() < static_cast<std::size_t>(to - from);
+    const char* s = cutter.block.data();
+    std::size_t n = cutter.block.size();
+    for (std::size_t i = static_cast<std::size_t>(before - from);;) {
+      i = lineFromBefore(s, i, n);
+      if (i == n) break;
+      std::int64_t newline = from + static_cast<std::int64_t>(i);
+      if (cutter.separatorAt(newline)) return newline;
+      if (cutter.failed) return -1;
+    }
+    before = from;
+  }
+  return -1;
+}
 
 bool startsMailbox(int fd) {
   MailboxCutter cutter(fd);
@@ -184,6 +275,7 @@ bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read) {
     return !stopped;
   };
   if (!startsMailbox(fd)) return read(fd, 0, -1, each);
+  if (sink.last_first) return readMailboxLastFirst(fd, each, sink, read, stopped);
   // GMime would cut a mailbox at every line that starts with "From ";
   // only a separator line starts a message.
   MailboxCutter cutter(fd);

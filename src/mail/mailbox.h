@@ -53,6 +53,14 @@ struct MailboxCutter {
   bool separatorAt(std::int64_t newline);
 };
 
+// The line end that the last separator line starting before `before` follows,
+// searched from there back to the file's start with cutter's block and told
+// by the rules cutter.next uses (cutter.cr_before then says whether a CR
+// stands before that line end); -1 when there is none, the first message's
+// separator line starting the file. This is what finds the last message of a
+// mailbox without reading the messages before it.
+std::int64_t findSeparatorBefore(MailboxCutter& cutter, std::int64_t before);
+
 // Reads one message of a file, its bytes [start, end) (to the file's end when
 // end is -1), into sink; false when the file cannot be read.
 using ReadMailMessage = bool (*)(int fd, std::int64_t start, std::int64_t end, MailSink& sink);
@@ -62,4 +70,10 @@ using ReadMailMessage = bool (*)(int fd, std::int64_t start, std::int64_t end, M
 // otherwise. A newline stands between messages where the text of one does not
 // end with one, so that their lines do not run together; once sink asks to
 // stop, no further message is read. False when fd cannot be read.
+//
+// With sink.last_first a mailbox's messages come last first instead, each one
+// whole (its start, then its text in reading order) and with the same bytes as
+// in reading order, and after each one sink.message_read says whether to go on
+// to the message before it. No newline is added between them then: each
+// message's end is told by message_read.
 bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read);

@@ -19,6 +19,8 @@ bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
       startMessage(sink, start);
     };
   mail.text = [&sink](std::string_view text) { return sink.text(text); };
+  mail.last_first = sink.last_first;
+  mail.message_read = sink.message_read;
   if (readMailText(in.blocks, in.first, mail)) return true;
   failure = readFailure(in);
   return false;

@@ -37,6 +37,17 @@ struct MessageSink {
   // more of the file it comes from. A plain message's pieces are its bytes as
   // stored, CRs and Ctrl-Z included; mail's are its visible text.
   std::function<bool(std::string_view)> text;
+  // A reader that wants only what comes last (READ's datastring) sets
+  // last_first: the messages of a mailbox then come last first, each one whole
+  // (message as it starts, then its text in reading order, as it would read
+  // forwards), and after each one message_read, when there is one, says
+  // whether to go on to the message before it; false ends the reading of the
+  // file there. A file of any other kind (plain text, a single mail message, a
+  // message base) comes in reading order as always, with no call of
+  // message_read, so what text has been handed since the last call (or since
+  // the start) is always a whole stretch in reading order.
+  bool last_first = false;
+  std::function<bool()> message_read;
   // Told the path of each file just before it is opened, the files found in
   // folders among them. May be empty.
   std::function<void(const std::string& path)> opening;
