@@ -103,9 +103,9 @@ bool readMailboxLastFirst(int fd, MailSink& each, const MailSink& sink, ReadMail
     if (cutter.failed) return false;
     std::size_t line_end = line.find('\n');
     // A file that ends in the separator line ends with an empty message.
-    std::int64_t start = line_start + static_cast<std::int64_t>(
-                                          line_end == std::string_view::npos ? line.size()
-                                                                             : line_end + 1);
+    std::int64_t start =
+        line_start +
+        static_cast<std::int64_t>(line_end == std::string_view::npos ? line.size() : line_end + 1);
     if (!read(fd, start, std::max(start, end), each)) return false;
     if (stopped || (sink.message_read && !sink.message_read()) || line_start == 0) break;
     before = newline;
