@@ -10,6 +10,7 @@
 #include "mail/load.h"
 #include "mail/mail.h"
 #include "mail/mailbox.h"
+#include "mail/plain_message.h"
 #include "mail/spool.h"
 
 namespace {
@@ -47,8 +48,17 @@ int onText(void* context, const char* text, std::size_t length) {
   }
 }
 
-// One message of the file, read by the module.
+// One message of the file: read here when it is plain text that needs no
+// decoding, by the module otherwise.
 bool readMessageThroughModule(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
+  switch (readPlainMessage(fd, start, end, sink)) {
+    case PlainReading::read:
+      return true;
+    case PlainReading::unreadable:
+      return false;
+    case PlainReading::not_plain:
+      break;
+  }
   PolldeckReadMail* entry = mailModule().read;
   if (!entry) return false;
   Reading reading{sink, nullptr};
