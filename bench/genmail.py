@@ -11,7 +11,11 @@ lines so long that quoted-printable breaks the datastring in two. The last
 message is Hanna's, whose datastring is the last one a mail reader shows; the
 last line holding "... PD" as stored in the file is another one.
 
-Usage: genmail.py FILE SIZE [--seed=N]
+With --plain=SHARE, that share of the messages (0 to 1) is plain text stored as
+it is shown instead (text/plain, 7bit or 8bit), as most of a mailing list's mail
+is; with --plain=1 Hanna's last message is too, without its attachment.
+
+Usage: genmail.py FILE SIZE [--seed=N] [--plain=SHARE]
 SIZE takes K, M and G suffixes (powers of 1024).
 """
 import base64
@@ -123,6 +127,10 @@ def html_of(lines):
 
 
 def leaf(kind, text):
+    if kind == "plain":
+        return ["Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: 8bit", "", text]
+    if kind == "7bit":
+        return ["Content-Type: text/plain; charset=us-ascii", "Content-Transfer-Encoding: 7bit", "", text]
     if kind == "qp":
         return ["Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable",
                 "", qp(text)]
@@ -154,12 +162,20 @@ def attachment(rng):
             "Content-Transfer-Encoding: quoted-printable", "", qp("\n".join(notes))]
 
 
-def message(rng, serial):
+def is_plain(serial, share):
+    """Whether message serial is plain text: share of them, spread evenly."""
+    return int((serial + 1) * share) > int(serial * share)
+
+
+def message(rng, serial, share=0.0):
     writer, reader = rng.sample(sorted(WRITERS), 2)
     subject = "Re: %s" % genmessage.sentence(rng)[:60].rstrip(".!?, ")
     lines = text_body(rng, writer, reader) + [""] + signature(rng, writer)
     text = "\n".join(lines) + "\n"
     kind = ["qp", "qp", "base64", "alternative"][serial % 4]
+    if is_plain(serial, share):
+        return "\n".join(headers(rng, serial, writer, reader, subject,
+                                 leaf(["plain", "7bit"][serial // 2 % 2], text))) + "\n"
     if kind == "alternative":
         body = multipart("alternative", "alt-%08x" % serial, [leaf("qp", text), leaf("html", html_of(lines))])
     else:
@@ -169,10 +185,13 @@ def message(rng, serial):
     return "\n".join(headers(rng, serial, writer, reader, subject, body)) + "\n"
 
 
-def last_message(rng):
+def last_message(rng, plain=False):
     lines = ["Hi Tom,", "", "> ... PD001:BBCFBAACBBEDAAAE", ""]
     lines += genmessage.wrap(genmessage.paragraph(rng, 4), 72)
     lines += ["", "Hanna", "", "-- ", "Hanna Lindqvist, reading mail after midnight as usual " + OWN]
+    if plain:
+        return "\n".join(headers(rng, 0, "Hanna Lindqvist", "Tom Brecker", "Re: The end of the mailbox",
+                                 leaf("plain", "\n".join(lines) + "\n"))) + "\n"
     body = leaf("qp", "\n".join(lines) + "\n")
     # A text attachment after it, with a datastring as stored, which must not count.
     body = multipart("mixed", "last-mix", [body, ["Content-Type: text/plain; name=\"old.txt\"",
@@ -182,10 +201,10 @@ def last_message(rng):
                              "Re: The end of the mailbox", body)) + "\n"
 
 
-def pool(rng, size):
+def pool(rng, size, share):
     parts, total, serial = [], 0, 0
     while total < size:
-        m = message(rng, serial)
+        m = message(rng, serial, share)
         parts.append(m)
         total += len(m)
         serial += 1
@@ -194,9 +213,13 @@ def pool(rng, size):
 
 def main(argv):
     path, size, seed = genmessage.parse_args(argv, __doc__)
+    share = 0.0
+    for a in argv[1:]:
+        if a.startswith("--plain="):
+            share = float(a.split("=", 1)[1])
     rng = random.Random(seed)
-    tail = last_message(rng).encode()
-    body, count = pool(rng, min(max(size - len(tail), 0), 8 << 20))
+    tail = last_message(rng, share >= 1).encode()
+    body, count = pool(rng, min(max(size - len(tail), 0), 8 << 20), share)
     chunk = body.encode()
     room = max(size - len(tail), 0)
     written = messages = 0
