@@ -323,7 +323,8 @@ struct MailShapes {
                        : pick<std::string>({"quoted-printable", "base64", "binary", "x-uuencode"}));
     if (chance(5))
       field("Content-Disposition", pick<std::string>({"inline", "attachment; filename=a.txt"}));
-    if (chance(10)) field("X-Long", std::string(pick<std::size_t>({100, 7000, 9000, 70000}), 'x'));
+    if (chance(10))
+      field("X-Long", std::string(pick<std::size_t>({100, 7000, 9000, 40000, 70000}), 'x'));
     if (chance(3))
       fields.push_back(
           pick<std::string>({"no colon here", "X Spaced: name", " ", "\t", "X-\x01: odd"}));

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <vector>
+
+#include "mail/header_caps.h"
+
+static_assert(kPlainHeaderLimit < kFieldCap && kPlainHeaderLimit < kMessageHeaderBudget);
 
 namespace {
 

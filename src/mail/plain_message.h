@@ -12,8 +12,9 @@
 #include "mail/mail.h"
 
 // The most of a message's start that is held to find its header block. A
-// longer header is left to the mail module, whose caps keep huge fields safe.
-inline constexpr std::size_t kPlainHeaderLimit = std::size_t{64} << 10;
+// longer header is left to the mail module, whose caps keep huge fields safe;
+// one within this reaches GMime uncut, so the two readings see the same bytes.
+inline constexpr std::size_t kPlainHeaderLimit = std::size_t{32} << 10;
 
 // What a header block tells that the mail module would read as one plain text
 // part with nothing to decode.
