@@ -10,7 +10,6 @@
 #include "messages/bases.h"
 #include "messages/file_input.h"
 #include "messages/jam.h"
-#include "messages/messages.h"
 #include "messages/packet.h"
 #include "messages/stored.h"
 #include "messages/zip.h"
@@ -92,10 +91,6 @@ bool readZipInput(FileInput& in, MessageSink& sink, std::string& failure) {
   return endBase(in.path, reading, &in, failure);
 }
 
-namespace {
-
-// The header file of the JAM base whose .jdt, .jdx or .jlr path is; empty
-// for any other path. Only such names are looked at on the disk.
 std::string jamHeaderOfCompanion(const std::string& path) {
   std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.size() - dot != 4) return {};
@@ -106,13 +101,9 @@ std::string jamHeaderOfCompanion(const std::string& path) {
   return jamBaseOf(path, header, text) ? header : std::string();
 }
 
-}  // namespace
-
 bool readBaseByName(const std::string& path, MessageSink& sink, std::string& failure,
                     bool& handled) {
   handled = true;
-  std::string header = jamHeaderOfCompanion(path);
-  if (!header.empty()) return readMessageFile(header, false, sink, failure);
   // A stored message met on its own, as in a folder's walk.
   NextBlock next;
   if (isStoredMessageName(path) && fileBlocksOf(path, next)) {
@@ -139,8 +130,6 @@ bool readBaseByName(const std::string& path, MessageSink& sink, std::string& fai
 bool readBaseInPlaceOf(const std::string& path, MessageSink& sink, std::string& failure,
                        bool& handled) {
   handled = true;
-  std::string header, text;
-  if (jamBaseOf(path, header, text)) return readMessageFile(header, false, sink, failure);
   if (isFolder(path) && isStoredFolder(path)) {
     BaseReading reading;
     readStoredFolder(path, baseSinkOf(sink), reading, sink.opening);

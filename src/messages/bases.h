@@ -16,15 +16,22 @@ std::string messageBaseKind(const std::string& path);
 // could not be read whole; empty when it was read whole.
 std::string baseDamage(const std::string& path, const BaseReading& reading);
 
+// The header file of the JAM base whose .jdt, .jdx or .jlr path is, which
+// is read in the companion's place; empty for any other path. Only such names
+// are looked at on the disk.
+std::string jamHeaderOfCompanion(const std::string& path);
+
 // Reads the base that path names by its name alone, where the kinds table
-// cannot tell it by its bytes: a JAM base by its .jdt, .jdx or .jlr, a stored
-// message N.msg. Only such names are looked at on the disk. handled tells
-// whether path named one; the rest as readMessageFile.
+// cannot tell it by its bytes: a stored message N.msg (a JAM base's companion
+// is read as its header file, see jamHeaderOfCompanion). Only such names are
+// looked at on the disk. handled tells whether path named one; the rest as
+// readMessageFile.
 bool readBaseByName(const std::string& path, MessageSink& sink, std::string& failure,
                     bool& handled);
 
-// The same for a path that is no file to read: a JAM base by its name, a
-// folder of stored messages.
+// The same for a path that is no file to read: a folder of stored messages
+// (a JAM base named without an ending is read as its header file, see
+// jamBaseOf).
 bool readBaseInPlaceOf(const std::string& path, MessageSink& sink, std::string& failure,
                        bool& handled);
 

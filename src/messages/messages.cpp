@@ -6,6 +6,7 @@
 #include "format.h"
 #include "messages/bases.h"
 #include "messages/folder.h"
+#include "messages/jam.h"
 #include "messages/kinds.h"
 #include "messages/stored.h"
 
@@ -21,12 +22,17 @@ bool readMessageFile(const std::string& path, bool standard_input, MessageSink& 
                      std::string& failure) {
   bool base = false;
   if (!standard_input) {
+    std::string header = jamHeaderOfCompanion(path);
+    if (!header.empty()) return readMessageFile(header, false, sink, failure);
     bool read = readBaseByName(path, sink, failure, base);
     if (base) return read;
   }
   if (sink.opening) sink.opening(path);
   FileBlocks file;
   if (!(standard_input ? file.openStandardInput() : file.open(path))) {
+    std::string header, text;
+    if (!standard_input && jamBaseOf(path, header, text))
+      return readMessageFile(header, false, sink, failure);
     bool read = !standard_input && readBaseInPlaceOf(path, sink, failure, base);
     if (base) return read;
     failure = !standard_input && isFolder(path) ? folderMessage(path) : cantOpenMessage(path);
