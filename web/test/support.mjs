@@ -43,17 +43,23 @@ export async function launch() {
   return browser;
 }
 
-// The page in a fresh tab, ready; failures of its scripts and any dialog are
-// collected in page.problems.
-export async function openPage(browser, url = 'file://' + path.join(pageDir, 'polldeck.html'),
-                               viewport = { width: 1000, height: 900 }) {
-  const page = await browser.newPage();
+// Collects the failures of page's scripts and any dialog (which is dismissed)
+// in page.problems, which a test expects to stay empty.
+export function collectProblems(page) {
   page.problems = [];
   page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
   page.on('dialog', async (d) => {
     page.problems.push(`dialog: ${d.message()}`);
     await d.dismiss();
   });
+}
+
+// The page in a fresh tab, ready; failures of its scripts, errors on its
+// console and any dialog are collected in page.problems.
+export async function openPage(browser, url = 'file://' + path.join(pageDir, 'polldeck.html'),
+                               viewport = { width: 1000, height: 900 }) {
+  const page = await browser.newPage();
+  collectProblems(page);
   page.on('console', (m) => {
     if (m.type() === 'error') page.problems.push(`console: ${m.text()}`);
   });

@@ -9,7 +9,8 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
-import { native, repo, scratch, screenshotDir, workFolder } from '../../test/support.mjs';
+import { collectProblems, native, repo, scratch, screenshotDir, workFolder }
+  from '../../test/support.mjs';
 
 const extensionDir = process.env.POLLDECK_EXTENSION || path.join(repo, 'build-web', 'extension');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -88,12 +89,7 @@ after(async () => {
 
 async function open(pathname, viewport = { width: 1000, height: 800 }) {
   const page = await browser.newPage();
-  page.problems = [];
-  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
-  page.on('dialog', async (d) => {
-    page.problems.push(`dialog: ${d.message()}`);
-    await d.dismiss();
-  });
+  collectProblems(page);
   await page.setViewport(viewport);
   await page.goto(origin + pathname);
   await page.waitForFunction(() => document.documentElement.hasAttribute('data-polldeck-marked'),
