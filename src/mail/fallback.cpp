@@ -18,6 +18,10 @@ bool readMailText(BlockSource&, std::string_view, MailSink&) { return false; }
 
 bool readMailText(const std::string&, MailSink&) { return false; }
 
+bool mailboxPieces(int, std::int64_t, std::vector<std::int64_t>&) { return false; }
+
+bool readMailPiece(int, std::int64_t, std::int64_t, MailSink&) { return false; }
+
 // Looking further into a file is for a program that can read the mail it finds.
 bool isMail(BlockSource&, std::string_view& first) { return looksLikeMail(first); }
 #endif

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct BlockSource;
 
@@ -101,3 +102,13 @@ bool readMailText(const std::string& path, MailSink& sink);
 // a decoder gives) are copied to a temporary file on the way, so that their
 // mail is read in bounded memory however large it is.
 bool readMailText(BlockSource& source, std::string_view first, MailSink& sink);
+
+// Where a mailbox in the seekable file fd may be cut into pieces that are
+// read on their own (see readMailPiece): 0, then the first separator line at
+// or after each further multiple of piece, while one is left. False when fd
+// holds no mailbox that this program reads as mail, or cannot be read.
+bool mailboxPieces(int fd, std::int64_t piece, std::vector<std::int64_t>& starts);
+
+// The messages of one piece of such a mailbox, whose separator lines start in
+// [from, to), as readMailText gives them there. False as readMailText.
+bool readMailPiece(int fd, std::int64_t from, std::int64_t to, MailSink& sink);

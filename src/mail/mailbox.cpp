@@ -192,7 +192,7 @@ std::string_view MailboxCutter::bytes(std::int64_t from, std::size_t n) {
 }
 
 bool MailboxCutter::next(std::int64_t& start, std::int64_t& end) {
-  if (done || failed) return false;
+  if (done || failed || (stop >= 0 && at >= stop)) return false;
   std::string_view line = bytes(at, kLongestSeparator + 1);
   std::size_t line_end = line.find('\n');
   if (failed) return false;
@@ -246,6 +246,13 @@ std::int64_t MailboxCutter::findSeparator(std::int64_t from) {
   }
 }
 
+std::int64_t MailboxCutter::separatorFrom(std::int64_t from) {
+  if (from <= 0) return 0;
+  std::int64_t newline = findSeparator(from - 1);
+  if (failed) return -1;
+  return newline < 0 ? file_end : newline + 1;
+}
+
 bool MailboxCutter::separatorAt(std::int64_t newline) {
   std::int64_t before = std::min<std::int64_t>(newline, 2);
   std::string_view text =
@@ -263,26 +270,51 @@ bool MailboxCutter::separatorAt(std::int64_t newline) {
   return line_end != std::string_view::npos && startsHeaderField(line.substr(line_end + 1));
 }
 
-bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read) {
+namespace {
+
+// What a reading hands sink between messages: a newline where the text of one
+// does not end with one, so that their lines do not run together; once sink
+// asks to stop, nothing more.
+struct Between {
+  explicit Between(MailSink& sink) {
+    each.message = sink.message;
+    each.text = [this, &sink](std::string_view text) {
+      if (text.empty()) return true;
+      line_open = text.back() != '\n';
+      if (!sink.text(text)) stopped = true;
+      return !stopped;
+    };
+  }
+  Between(const Between&) = delete;
+  Between& operator=(const Between&) = delete;
+
   bool line_open = false;
   bool stopped = false;
   MailSink each;
-  each.message = sink.message;
-  each.text = [&](std::string_view text) {
-    if (text.empty()) return true;
-    line_open = text.back() != '\n';
-    if (!sink.text(text)) stopped = true;
-    return !stopped;
-  };
-  if (!startsMailbox(fd)) return read(fd, 0, -1, each);
-  if (sink.last_first) return readMailboxLastFirst(fd, each, sink, read, stopped);
+};
+
+}  // namespace
+
+bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read) {
+  Between between(sink);
+  if (!startsMailbox(fd)) return read(fd, 0, -1, between.each);
+  if (sink.last_first)
+    return readMailboxLastFirst(fd, between.each, sink, read, between.stopped);
+  return readMailboxPiece(fd, 0, -1, sink, read);
+}
+
+bool readMailboxPiece(int fd, std::int64_t from, std::int64_t to, MailSink& sink,
+                      ReadMailMessage read) {
+  Between between(sink);
   // GMime would cut a mailbox at every line that starts with "From ";
   // only a separator line starts a message.
   MailboxCutter cutter(fd);
+  cutter.at = from;
+  cutter.stop = to;
   std::int64_t start = 0, end = 0;
-  while (!stopped && cutter.next(start, end)) {
-    if (line_open && !each.text("\n")) break;
-    if (!read(fd, start, end, each)) return false;
+  while (!between.stopped && cutter.next(start, end)) {
+    if (between.line_open && !between.each.text("\n")) break;
+    if (!read(fd, start, end, between.each)) return false;
   }
   return !cutter.failed;
 }

@@ -29,6 +29,14 @@ struct MailboxCutter {
   // when there is none left or the file cannot be read.
   bool next(std::int64_t& start, std::int64_t& end);
   bool failed = false;
+  // Where a piece of the mailbox ends: next gives no message whose separator
+  // line starts there or later; -1 for the whole file.
+  std::int64_t stop = -1;
+
+  // Where the first separator line at or after from starts; the file's end
+  // when none does, -1 when the file cannot be read. Pieces of a mailbox cut
+  // there hold whole messages, each exactly as a reading from the start cuts it.
+  std::int64_t separatorFrom(std::int64_t from);
 
   // The bytes [from, from + n) of the file into out, fewer at its end.
   void read(std::int64_t from, std::size_t n, std::string& out);
@@ -77,3 +85,9 @@ using ReadMailMessage = bool (*)(int fd, std::int64_t start, std::int64_t end, M
 // to the message before it. No newline is added between them then: each
 // message's end is told by message_read.
 bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read);
+
+// The same for one piece of the mailbox in fd: the messages whose separator
+// lines start in [from, to), from being where one starts (see separatorFrom).
+// Its messages are those a reading of the whole mailbox gives there.
+bool readMailboxPiece(int fd, std::int64_t from, std::int64_t to, MailSink& sink,
+                      ReadMailMessage read);

@@ -1,6 +1,7 @@
 // Reading mail through the mail module, loaded the first time mail is met.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -92,6 +93,23 @@ bool readMailText(BlockSource& source, std::string_view first, MailSink& sink) {
   if (!haveMailReader()) return false;
   if (source.seekable_fd >= 0) return readThroughModule(source.seekable_fd, sink);
   return readCopied(first, source, sink);
+}
+
+bool mailboxPieces(int fd, std::int64_t piece, std::vector<std::int64_t>& starts) {
+  starts.clear();
+  if (!haveMailReader() || piece <= 0 || !startsMailbox(fd)) return false;
+  MailboxCutter cutter(fd);
+  for (std::int64_t at = 0;;) {
+    starts.push_back(at);
+    std::int64_t next = cutter.separatorFrom(std::max(at + 1, at - at % piece + piece));
+    if (next < 0) return false;
+    if (next <= at || (cutter.file_end > 0 && next >= cutter.file_end)) return true;
+    at = next;
+  }
+}
+
+bool readMailPiece(int fd, std::int64_t from, std::int64_t to, MailSink& sink) {
+  return haveMailReader() && readMailboxPiece(fd, from, to, sink, readMessageThroughModule);
 }
 
 bool readMailText(const std::string& path, MailSink& sink) {

@@ -4,9 +4,11 @@
 
 bool isMailInput(FileInput& in) { return isMail(in.blocks, in.first); }
 
-bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
-  // Without a mail reader, mail is read as the plain text it also is.
-  if (!readAsMail(in.path, sink.told_mail_is_plain)) return readPlainInput(in, sink, failure);
+bool mailIsRead(const std::string& path, MessageSink& sink) {
+  return sink.mail_met ? sink.mail_met(path) : readAsMail(path, sink.told_mail_is_plain);
+}
+
+MailSink mailSinkOf(MessageSink& sink) {
   MailSink mail;
   // Who wrote each message is looked up only when someone asks.
   if (sink.message || sink.progress)
@@ -21,6 +23,13 @@ bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
   mail.text = [&sink](std::string_view text) { return sink.text(text); };
   mail.last_first = sink.last_first;
   mail.message_read = sink.message_read;
+  return mail;
+}
+
+bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
+  // Without a mail reader, mail is read as the plain text it also is.
+  if (!mailIsRead(in.path, sink)) return readPlainInput(in, sink, failure);
+  MailSink mail = mailSinkOf(sink);
   if (readMailText(in.blocks, in.first, mail)) return true;
   failure = readFailure(in);
   return false;

@@ -48,6 +48,10 @@ std::string readFailure(const FileInput& in);
 bool isMailInput(FileInput& in);
 bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure);
 bool readPlainInput(FileInput& in, MessageSink& sink, std::string& failure);
+// Whether mail met in path is read as mail (see MessageSink::mail_met).
+bool mailIsRead(const std::string& path, MessageSink& sink);
+// The mail reader's sink that hands sink what it reads.
+struct MailSink mailSinkOf(MessageSink& sink);
 // Message bases that a file's first bytes tell (see messages/bases.h).
 bool isJamInput(FileInput& in);
 bool readJamInput(FileInput& in, MessageSink& sink, std::string& failure);

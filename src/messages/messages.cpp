@@ -8,6 +8,8 @@
 #include "messages/folder.h"
 #include "messages/jam.h"
 #include "messages/kinds.h"
+#include "mail/mail.h"
+#include "messages/file_input.h"
 #include "messages/stored.h"
 
 namespace {
@@ -75,4 +77,43 @@ bool readMessagesUnder(const std::string& path, MessageSink& sink, std::string& 
       unreadable);
   if (!walked) failure = cantOpenMessage(unreadable);
   return walked && read;
+}
+
+bool mailboxPiecesOf(const std::string& path, std::int64_t piece,
+                     std::vector<std::int64_t>& starts) {
+  // A base named by its files' names is read as the base, whatever it holds.
+  if (isJamCompanion(path) || isStoredMessageName(path)) return false;
+  FileBlocks file;
+  if (!file.open(path) || !file.regular ||
+      file.size < 2 * static_cast<unsigned long long>(piece))
+    return false;
+  BlockSource blocks = blocksOf(file);
+  std::string_view first = blocks.next();
+  if (blocks.seekable_fd < 0 || isPacked(first) || !isMail(blocks, first)) return false;
+  return mailboxPieces(blocks.seekable_fd, piece, starts);
+}
+
+bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t to,
+                      MessageSink& sink, std::string& failure) {
+  if (from == 0 && sink.opening) sink.opening(path);
+  FileBlocks file;
+  if (!file.open(path)) {
+    failure = cantOpenMessage(path);
+    return false;
+  }
+  if (from == 0) {
+    ++sink.read.files;
+    tellProgress(sink);
+  }
+  BlockSource blocks = blocksOf(file);
+  FileInput in{path, blocks, {}};
+  MailSink mail = mailSinkOf(sink);
+  if ((from != 0 || mailIsRead(path, sink)) &&
+      readMailPiece(blocks.seekable_fd, from, to, mail)) {
+    sink.read.bytes += static_cast<unsigned long long>(to - from);
+    tellProgress(sink);
+    return true;
+  }
+  failure = readFailure(in);
+  return false;
 }

@@ -3,7 +3,9 @@
 // bytes tell (see kinds.h); no mode asks.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "messages/sink.h"
 
@@ -18,3 +20,18 @@ bool readMessageFile(const std::string& path, bool standard_input, MessageSink& 
 // readMessageFile reads it. A file that is gone by the time the walk reaches
 // it, as when a mail program has moved it meanwhile, is left out.
 bool readMessagesUnder(const std::string& path, MessageSink& sink, std::string& failure);
+
+// Where the file at path, when it is a mailbox read as mail and at least two
+// pieces long, may be cut into pieces of about piece bytes that are read one
+// by one (see readMailboxPiece), each starting at a message's separator line:
+// the first at 0. False for any other file.
+bool mailboxPiecesOf(const std::string& path, std::int64_t piece,
+                     std::vector<std::int64_t>& starts);
+
+// Hands sink the messages of the piece [from, to) of that mailbox, as
+// readMessageFile gives them there; the piece at 0 is where the file begins,
+// which sink is told as readMessageFile tells it. Pieces read one after
+// another, the last up to the file's size, give exactly what readMessageFile
+// gives for the whole file.
+bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t to,
+                      MessageSink& sink, std::string& failure);

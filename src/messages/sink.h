@@ -58,6 +58,10 @@ struct MessageSink {
   // The error console heard that mail is read as plain text, as a program
   // without a mail reader does; it hears so once.
   bool told_mail_is_plain = false;
+  // Asked, when set, whether the mail met in a file (its path given) is read
+  // as mail, in place of readAsMail (mail/mail.h): a reading on behalf of
+  // another process or thread leaves what is said, and how a run ends, to it.
+  std::function<bool(const std::string& path)> mail_met;
 };
 
 // Tells sink how far the reading has come, when it asks.

@@ -130,7 +130,7 @@ std::optional<LoadedModule> fromPlace(const ModuleKind& kind, const std::string&
   if (why.empty() && !fixed) why = untrustedBecause(path, st);
   if (!why.empty() && !fixed) {
     if (fd >= 0) ::close(fd);
-    printErrorLine(std::string("Not loading the ") + kind.what + " " + path + ": " + why);
+    printErrorLine(std::string(kNotLoadingNotice) + kind.what + " " + path + ": " + why);
     return std::nullopt;
   }
   if (why.empty())

@@ -22,5 +22,8 @@ struct LoadedModule {
   std::string fault;      // why the module found can't be used; empty when it can or none was found
 };
 
+// How the error console's line about a module passed over starts.
+inline constexpr const char* kNotLoadingNotice = "Not loading the ";
+
 // Looks for the module of kind now; each call looks again.
 LoadedModule loadModule(const ModuleKind& kind);

@@ -5,7 +5,11 @@
 #include "datastring/locator.h"
 
 bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote) {
-  for (const MarkerScanner::Line& line : scanner.lines) {
+  return countLines(count, scanner.lines, vote);
+}
+
+bool countLines(PollCount& count, std::vector<MarkerScanner::Line>& lines, const CountVote& vote) {
+  for (const MarkerScanner::Line& line : lines) {
     Datastring datastring;
     if (!datastringOfLine(line.format, line.text, datastring)) continue;
     count.found = true;
@@ -13,8 +17,18 @@ bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote)
     count.tally.plain_votes = true;
     if (firstTimeSeen(count.voters, datastring) && !vote(count.tally, datastring)) return false;
   }
-  scanner.lines.clear();
+  lines.clear();
   return true;
+}
+
+bool countMessageEnd(PollCount& count, const MessageStart& start,
+                     std::vector<MarkerScanner::Line>& lines, const MessageScan& scan,
+                     const CountVote& vote) {
+  if (!start.mail) return countLines(count, lines, vote);
+  Datastring datastring;
+  return !chooseDatastring(scan, datastring) ||
+         countMailVote(count, start.sender, start.dated ? start.date : 0, start.base, datastring,
+                       vote);
 }
 
 bool countMessageText(PollCount& count, std::string_view bytes, const CountVote& vote) {

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "datastring/datastring.h"
 #include "datastring/scanner.h"
+#include "messages/sink.h"
 #include "poll/tally.h"
 
 struct PollCount {
@@ -25,6 +27,17 @@ using CountVote = std::function<bool(PollTally&, const Datastring&)>;
 // far and takes them out of it. False as soon as vote fails; the lines after
 // that one stay uncounted.
 bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote);
+
+// The same for lines already taken out of a scanner; they are taken out of
+// lines too.
+bool countLines(PollCount& count, std::vector<MarkerScanner::Line>& lines, const CountVote& vote);
+
+// Counts what a message gave as it ended: for plain text the qualifying lines
+// its end closed, for mail the datastring of its scan (as countMailVote).
+// False as countLines.
+bool countMessageEnd(PollCount& count, const MessageStart& start,
+                     std::vector<MarkerScanner::Line>& lines, const MessageScan& scan,
+                     const CountVote& vote);
 
 // Counts a whole message held in memory, bytes as a file stores them. False
 // as countLines.

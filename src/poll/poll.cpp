@@ -9,6 +9,9 @@
 #include "messages/folder.h"
 #include "messages/messages.h"
 #include "poll/count.h"
+#include "poll/find.h"
+#include "poll/parallel.h"
+#include "poll/pool.h"
 #include "poll/progress.h"
 #include "poll/results.h"
 #include "poll/tally.h"
@@ -19,51 +22,6 @@
 #include "terminal.h"
 
 namespace {
-
-// The message being read, searched as its kind says: in plain text every
-// qualifying line counts, each distinct datastring once; in mail the last
-// datastring, as READ would take it, is its sender's vote.
-struct MessageCount {
-  PollCount& count;
-  const CountVote& vote;
-  MessageStart start;
-  MarkerScanner scanner;
-  bool open = false;
-};
-
-void endMessage(MessageCount& message) {
-  if (!message.open) return;
-  message.open = false;
-  MessageScan scan;
-  message.scanner.finish(scan);
-  if (!message.start.mail) {
-    if (!countLines(message.count, message.scanner, message.vote)) failMalformed();
-    return;
-  }
-  Datastring datastring;
-  const MessageStart& start = message.start;
-  if (chooseDatastring(scan, datastring) &&
-      !countMailVote(message.count, start.sender, start.dated ? start.date : 0, start.base,
-                     datastring, message.vote))
-    failMalformed();
-}
-
-void beginMessage(MessageCount& message, const MessageStart& start) {
-  endMessage(message);
-  message.start = start;
-  message.scanner = MarkerScanner();
-  message.scanner.every_line = !start.mail;
-  message.open = true;
-}
-
-// A Ctrl-Z ends the text of a plain file; in mail it ends one message's at
-// most.
-bool takeText(MessageCount& message, std::string_view text) {
-  bool more = message.scanner.feed(text);
-  if (message.start.mail) return true;
-  if (!countLines(message.count, message.scanner, message.vote)) failMalformed();
-  return more;
-}
 
 // Progress is shown only where a person watches: on a terminal.
 Progress progressFor(const std::vector<std::string>& files) {
@@ -102,10 +60,7 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
     }
     return countVote(tally, folder, datastring);
   };
-  MessageCount message{count, vote, {}, {}, false};
   MessageSink sink;
-  sink.message = [&message](const MessageStart& start) { beginMessage(message, start); };
-  sink.text = [&message](std::string_view text) { return takeText(message, text); };
   // A folder may hold the results file too.
   if (!isStandardStream(out_path) && regularFileSize(out_path) >= 0)
     sink.opening = [&](const std::string& path) {
@@ -117,13 +72,31 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
     sink.progress = [&progress](const ReadSoFar& so_far) {
       progress.show(so_far, Progress::Clock::now());
     };
-  for (const std::string& path : files) {
-    std::string failure;
-    if (!readMessagesUnder(path, sink, failure)) {
-      progress.clear();
-      failWith(failure);
+  int readers = pollReaders();
+  if (readers > 1) {
+    FoundCounter counter{count, vote, sink, progress};
+    readInParallel(readers, files, counter);
+  } else {
+    // In plain text every qualifying line counts, each distinct datastring
+    // once; in mail the last datastring, as READ would take it, is its
+    // sender's vote.
+    MessageFinder finder;
+    finder.lines = [&](FoundLines& lines) {
+      if (!countLines(count, lines, vote)) failMalformed();
+    };
+    finder.ended = [&](const MessageStart& start, FoundLines& lines, const MessageScan& scan) {
+      if (!countMessageEnd(count, start, lines, scan, vote)) failMalformed();
+    };
+    sink.message = [&finder](const MessageStart& start) { beginMessage(finder, start); };
+    sink.text = [&finder](std::string_view text) { return takeText(finder, text); };
+    for (const std::string& path : files) {
+      std::string failure;
+      if (!readMessagesUnder(path, sink, failure)) {
+        progress.clear();
+        failWith(failure);
+      }
+      endMessage(finder);
     }
-    endMessage(message);
   }
   progress.clear();
   if (!count.found) failNotFound();

@@ -1,0 +1,75 @@
+// What a reader of POLL's messages found in one file or piece of a mailbox,
+// written down as bytes in the order it happened, and counted from them
+// later, in the order a single reading meets it: how a reading on behalf of
+// POLL in another process or thread hands its findings back.
+#pragma once
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "messages/sink.h"
+#include "poll/count.h"
+#include "poll/find.h"
+#include "poll/progress.h"
+
+// Writes down everything a reading tells a sink made by sinkOf.
+struct FoundRecorder {
+  std::string records;
+  // What the reading said on the error console, when it was given this to
+  // say it in: written down in its place as the next record is.
+  std::ostringstream* said = nullptr;
+  ReadSoFar told;  // how far the reading had come at the last record
+
+  void opening(const std::string& path);
+  void progress(const ReadSoFar& so_far);
+  void mailMet(const std::string& path);
+  void start(const MessageStart& start);
+  void lines(FoundLines& lines);
+  void ended(FoundLines& lines, const MessageScan& scan);
+  void failed(const std::string& failure);
+  void outOfMemory();
+  // Written down by POLL itself, not by a reading: one of its paths has been
+  // read to its end.
+  void pathEnded();
+
+  void tag(char tag);
+};
+
+// A sink for a reading whose findings go to recorder (with finder, which it
+// feeds), whether mail is read as mail told by mailIsRead.
+MessageSink recordingSink(FoundRecorder& recorder, MessageFinder& finder);
+
+// Counts the findings of a reading in the order they were written down, as
+// POLL would count them reading the files itself; one run's readings are
+// counted one after another through the same FoundCounter.
+struct FoundCounter {
+  FoundCounter(PollCount& c, const CountVote& v, MessageSink& s, Progress& p)
+      : count(c), vote(v), sink(s), progress(p) {}
+
+  PollCount& count;
+  const CountVote& vote;
+  MessageSink& sink;  // its opening, progress, read and told_mail_is_plain
+  Progress& progress;
+
+  // The last message so far, which the next one's start or its path's end
+  // counts: for plain text the lines its end closed, for mail its scan.
+  bool held = false;
+  MessageStart held_start;
+  FoundLines held_lines;
+  MessageScan held_scan;
+  MessageStart current;
+  // Notices of modules passed over, said once per run as a single reading
+  // says them.
+  std::set<std::string> notices;
+  // What loading the mail module said before mail was met (as a mailbox was
+  // cut into pieces), told where a single reading would have loaded it: as
+  // mail is first met.
+  std::string mail_notice;
+
+  // Counts records; ends the run as a single reading would have ended it.
+  void countRecords(std::string_view records);
+  void countHeld();
+  void say(const std::string& said);
+};

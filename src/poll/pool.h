@@ -1,0 +1,59 @@
+// Readers working side by side for POLL: jobs handed out in order, their
+// results taken back in the same order, whichever reader finishes first.
+// Each reader is a process of its own, forked before it is given work, or,
+// where processes are not to be had, a thread.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct PoolWorkers;
+
+struct Pool {
+  // Does a job in a reader and returns its result.
+  using Work = std::function<std::string(const std::string& job)>;
+  // Takes each result in the parent, in the order the jobs were given.
+  using Take = std::function<void(std::string& result)>;
+
+  // At most readers readers, started as work comes. In a process of their
+  // own, readers begin with start.
+  Pool(int readers, bool threads, Work work, Take take, std::function<void()> start = {});
+  // Ends the readers on every way out: those still at work are killed, and
+  // each one is waited for.
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Hands job to a reader, taking the results that come meanwhile; waits
+  // while many jobs are out.
+  void give(const std::string& job);
+  // Takes result in its place in the order, as if a reader had given it.
+  void giveDone(std::string result);
+  // Takes every result still out.
+  void finish();
+
+  struct Slot {
+    bool done = false;
+    int died = -1;  // the wait status of a reader that ended without giving it
+    std::string result;
+  };
+  std::deque<Slot> slots;  // the results not yet taken, in order
+  std::size_t first = 0;   // the number of the job in slots.front()
+  std::size_t most_out;    // jobs that may be out at once
+  Take take;
+  std::unique_ptr<PoolWorkers> workers;
+
+  void takeReady();
+};
+
+// How many readers POLL uses: POLLDECK_THREADS when it is a whole number of
+// at least 1 (1: POLL reads by itself, as it always did), else the number of
+// processors the run may use.
+int pollReaders();
+
+// True where readers are processes: the results they give do not share
+// anything with the parent.
+bool readersAreProcesses();
