@@ -75,6 +75,7 @@ void FoundRecorder::tag(char tag) {
 void FoundRecorder::opening(const std::string& path) {
   tag('O');
   putText(records, path);
+  written();
 }
 
 void FoundRecorder::progress(const ReadSoFar& so_far) {
@@ -84,11 +85,13 @@ void FoundRecorder::progress(const ReadSoFar& so_far) {
   putNumber(records, static_cast<std::int64_t>(so_far.bytes - told.bytes));
   told.files = so_far.files;
   told.bytes = so_far.bytes;
+  written();
 }
 
 void FoundRecorder::mailMet(const std::string& path) {
   tag('M');
   putText(records, path);
+  written();
 }
 
 void FoundRecorder::start(const MessageStart& start) {
@@ -98,12 +101,14 @@ void FoundRecorder::start(const MessageStart& start) {
   records += static_cast<char>(start.dated);
   putNumber(records, start.date);
   putText(records, start.sender);
+  written();
 }
 
 void FoundRecorder::lines(FoundLines& lines) {
   tag('L');
   putLines(records, lines);
   lines.clear();
+  written();
 }
 
 void FoundRecorder::ended(FoundLines& lines, const MessageScan& scan) {
@@ -114,16 +119,30 @@ void FoundRecorder::ended(FoundLines& lines, const MessageScan& scan) {
   putText(records, scan.text);
   records += static_cast<char>(scan.found100);
   putText(records, scan.text100);
+  written();
 }
 
 void FoundRecorder::failed(const std::string& failure) {
   tag('F');
   putText(records, failure);
+  written();
 }
 
-void FoundRecorder::outOfMemory() { tag('X'); }
+void FoundRecorder::outOfMemory() {
+  tag('X');
+  written();
+}
 
-void FoundRecorder::pathEnded() { tag('Z'); }
+void FoundRecorder::pathEnded() {
+  tag('Z');
+  written();
+}
+
+void FoundRecorder::written() {
+  if (!pass_on) return;
+  pass_on(records);
+  records.clear();
+}
 
 MessageSink recordingSink(FoundRecorder& recorder, MessageFinder& finder) {
   finder.lines = [&recorder](FoundLines& lines) { recorder.lines(lines); };

@@ -4,6 +4,7 @@
 // POLL in another process or thread hands its findings back.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@ struct FoundRecorder {
   // say it in: written down in its place as the next record is.
   std::ostringstream* said = nullptr;
   ReadSoFar told;  // how far the reading had come at the last record
+  // When set, takes each record as soon as it is written, instead of records.
+  std::function<void(std::string_view record)> pass_on;
 
   void opening(const std::string& path);
   void progress(const ReadSoFar& so_far);
@@ -35,6 +38,7 @@ struct FoundRecorder {
   void pathEnded();
 
   void tag(char tag);
+  void written();
 };
 
 // A sink for a reading whose findings go to recorder (with finder, which it

@@ -132,7 +132,17 @@ void readInParallel(int readers, const std::vector<std::string>& files, FoundCou
       [&said] { con_err = &said; });
   for (const std::string& path : files) {
     if (isStandardStream(path)) {
-      pool.give(fileJob(path, false, true));
+      // Standard input is read and counted here as it comes, so that its
+      // progress shows while it comes.
+      pool.finish();
+      FoundRecorder recorder;
+      recorder.pass_on = [&counter](std::string_view record) { counter.countRecords(record); };
+      MessageFinder finder;
+      MessageSink sink = recordingSink(recorder, finder);
+      std::string failure;
+      bool read = readMessageFile(path, true, sink, failure);
+      endMessage(finder);
+      if (!read) recorder.failed(failure);
     } else if (!isFolder(path) || isStoredFolder(path)) {
       giveFile(pool, readers, counter, path, false);
     } else {

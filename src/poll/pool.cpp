@@ -49,8 +49,11 @@ int pollReaders() {
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) readers = CPU_COUNT(&cpus);
   }
   if (readers == 0) readers = static_cast<int>(std::thread::hardware_concurrency());
-#endif
   return readers > 0 ? readers : 1;
+#else
+  (void)readers;
+  return 1;
+#endif
 }
 
 #ifdef POLLDECK_POOL
@@ -131,8 +134,8 @@ struct PoolWorkers {
   // Processes: one pipe each way per reader.
   struct Reader {
     pid_t pid = -1;
-    int jobs = -1;     // the parent writes jobs here
-    int results = -1;  // and reads results here
+    int jobs = -1;                // the parent writes jobs here
+    int results = -1;             // and reads results here
     std::deque<std::size_t> out;  // the jobs it has, oldest first
     std::string in;               // what came of the next result so far
   };

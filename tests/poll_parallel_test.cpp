@@ -1,0 +1,284 @@
+// POLL read by several readers side by side gives what POLL reading by
+// itself gives: the same results file, byte for byte, the same status and the
+// same words on the console, on random folders of mail and plain text.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+// Sets POLLDECK_THREADS for as long as it lives.
+struct Readers {
+  explicit Readers(int n) { ::setenv("POLLDECK_THREADS", std::to_string(n).c_str(), 1); }
+  ~Readers() { ::unsetenv("POLLDECK_THREADS"); }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+};
+
+std::string base64(const std::string& bytes) {
+  static const char* const kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    if (out.size() % 77 == 76) out += '\n';
+  }
+  return out + "\n";
+}
+
+// Mail, mailboxes and plain files as writers send them, drawn from a seed.
+struct Writers {
+  explicit Writers(unsigned seed, bool malformed_vote) : rng(seed), malformed(malformed_vote) {}
+
+  std::mt19937 rng;
+  bool malformed;  // a vote for the questionnaire with the malformed header may come
+
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  bool chance(int percent) { return pick(100) < percent; }
+
+  std::string datastring() {
+    const char* number = malformed && chance(8) ? "009" : chance(50) ? "002" : "003";
+    std::string answers;
+    for (int i = 0; i < 2; ++i) answers += static_cast<char>('A' + pick(chance(5) ? 9 : 4));
+    return std::string("... PD") + number + ":" + answers;
+  }
+
+  std::string noise() {
+    static const char* const kLines[] = {"Hello all,",
+                                         "I filled it in at last.",
+                                         "From here on I vote every year.",
+                                         "> ... PD quoted but not a string",
+                                         "PDF attached, see the PD notes.",
+                                         "",
+                                         "-- ",
+                                         "Regards"};
+    return kLines[pick(8)];
+  }
+
+  std::string sender() {
+    static const char* const kSenders[] = {"ole@fjord.example",     "OLE@Fjord.example",
+                                           "hanna@lantern.example", "tom@harbour.example",
+                                           "mia@quay.example",      "list@polldeck.example"};
+    return kSenders[pick(6)];
+  }
+
+  std::string date() {
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    int day = 1 + pick(28);
+    return std::string(kDays[day % 7]) + ", " + std::to_string(day) + " Mar 2023 " +
+           std::to_string(10 + pick(10)) + ":0" + std::to_string(pick(10)) + ":00 +0100";
+  }
+
+  std::string body(bool votes) {
+    std::string text;
+    int lines = 1 + pick(6);
+    for (int i = 0; i < lines; ++i) text += noise() + "\n";
+    if (votes) text += datastring() + "\n";
+    if (chance(30)) text += noise() + " " + datastring() + "\n";
+    if (chance(10)) text += "\x1a" + datastring() + "\n";
+    if (chance(10)) {
+      // Shaped as a separator, but neither after an empty line nor before a field.
+      text += "see below\nFrom " + sender() + " Tue Mar 14 10:00:00 2023\nnot a field line\n";
+    }
+    return text;
+  }
+
+  std::string header(const std::string& from) {
+    std::string h = "From: " + from + "\n";
+    if (chance(85)) h += "Date: " + date() + "\n";
+    return h + "Subject: poll\nMIME-Version: 1.0\n";
+  }
+
+  std::string message() {
+    std::string from = sender();
+    switch (pick(5)) {
+      case 0:
+        return header(from) + "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\n" +
+               base64(body(true));
+      case 1: {
+        std::string text = body(true);
+        std::string qp;
+        for (char c : text) qp += c == '=' ? std::string("=3D") : std::string(1, c);
+        return header(from) +
+               "Content-Type: text/plain\nContent-Transfer-Encoding: "
+               "quoted-printable\n\nsoft=\nbreak\n" +
+               qp;
+      }
+      case 2: {
+        std::string digest = "Content-Type: multipart/digest; boundary=\"d\"\n\n";
+        for (int i = 0; i < 2; ++i)
+          digest += "--d\n\nFrom: " + sender() + "\nDate: " + date() + "\n\n" + body(true);
+        digest += "--d--\n";
+        return header(from) +
+               "Content-Type: multipart/mixed; boundary=\"m\"\n\n--m\n"
+               "Content-Type: text/plain\n\nintro\n--m\n" +
+               digest + "--m--\n";
+      }
+      default:
+        return header(from) + "Content-Type: text/plain\n\n" + body(chance(80));
+    }
+  }
+
+  std::string mailbox(int messages) {
+    std::string box;
+    for (int i = 0; i < messages; ++i)
+      box += "From " + sender() + " Mon Mar 13 09:00:00 2023\n" + message() + "\n";
+    if (chance(30)) {
+      std::string crlf;
+      for (char c : box) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      box = crlf;
+    }
+    return box;
+  }
+
+  std::string plain() {
+    std::string text;
+    int lines = 1 + pick(12);
+    for (int i = 0; i < lines; ++i) text += chance(40) ? datastring() + "\n" : noise() + "\n";
+    if (chance(15)) text += "\x1a" + datastring() + "\n";
+    return text;
+  }
+};
+
+struct Poll {
+  int status;
+  std::string out;
+  std::string err;
+  std::string results;
+};
+
+Poll pollWith(int readers, const ScratchDir& dir, const std::vector<std::string>& args,
+              const std::string& results) {
+  Readers set(readers);
+  // Results inside the folder polled are there before each run; any other
+  // results file is not.
+  if (results.rfind("in/", 0) == 0)
+    dir.write(results, "old results\n");
+  else
+    std::filesystem::remove(dir.file(results));
+  RunResult r = runBinary(dir.root, args);
+  return {r.status, r.out, r.err, dir.read(results)};
+}
+
+}  // namespace
+
+TEST(PollParallelProgram, SeveralReadersCountAsOneDoes) {
+  struct Case {
+    const char* what;
+    unsigned seed;
+    int files;
+    bool malformed;       // a malformed questionnaire may be voted for
+    bool results_inside;  // the results file lies in the folder polled
+    bool missing_after;   // a path that cannot be opened follows the folder
+    int big_messages;     // a mailbox this many messages long, 0: none
+    int status;           // how the run ends
+  } cases[] = {
+      {"mail and plain files", 1, 12, false, false, false, 0, 0},
+      {"many small files", 2, 60, false, false, false, 0, 0},
+      {"a malformed questionnaire met somewhere", 3, 30, true, false, false, 0, 20},
+      {"another malformed questionnaire", 4, 30, true, false, false, 0, 20},
+      {"the results file inside the folder", 5, 20, false, true, false, 0, 1},
+      {"the results file inside, before a malformed questionnaire", 6, 20, true, true, false, 0, 1},
+      {"a malformed questionnaire before the results file inside", 14, 20, true, true, false, 0,
+       20},
+      {"a path that cannot be opened after the folder", 7, 15, false, false, true, 0, 1},
+      {"a large mailbox cut into pieces", 8, 6, false, false, false, 20000, 0},
+      {"a large mailbox and a malformed questionnaire", 14, 6, true, false, false, 20000, 20},
+      {"a large mailbox, then a path that cannot be opened", 10, 4, false, false, true, 20000, 1},
+  };
+  for (const Case& c : cases) {
+    Writers writers(c.seed, c.malformed);
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("q"));
+    dir.write("q/PD002.cfg", ageSmokeQuestionnaire("002"));
+    dir.write("q/PD003.cfg", ageSmokeQuestionnaire("003"));
+    dir.write("q/PD009.cfg", "/009-002/0006@\n");
+    std::filesystem::create_directories(dir.file("in/sub"));
+    for (int i = 0; i < c.files; ++i) {
+      std::string name = (writers.chance(25) ? "in/sub/m" : "in/m") + std::to_string(100 + i);
+      switch (writers.pick(4)) {
+        case 0:
+          dir.write(name + ".txt", writers.plain());
+          break;
+        case 1:
+          dir.write(name + ".eml", writers.message());
+          break;
+        default:
+          dir.write(name + ".mbox", writers.mailbox(1 + writers.pick(8)));
+      }
+    }
+    if (c.big_messages) dir.write("in/m150big.mbox", writers.mailbox(c.big_messages));
+    std::string results = c.results_inside ? "in/m120out.txt" : "out.txt";
+    std::vector<std::string> args{"POLL", "q/", results, "CSV", "in"};
+    if (c.missing_after) args.push_back("missing.txt");
+    Poll alone = pollWith(1, dir, args, results);
+    EXPECT_EQ(c.status, alone.status) << c.what << ": " << alone.err;
+    for (int readers : {2, 3, 8}) {
+      Poll together = pollWith(readers, dir, args, results);
+      std::string what = std::string(c.what) + ", " + std::to_string(readers) + " readers";
+      EXPECT_EQ(alone.status, together.status) << what;
+      EXPECT_EQ(alone.err, together.err) << what;
+      EXPECT_EQ(alone.out, together.out) << what;
+      EXPECT_EQ(alone.results, together.results) << what;
+    }
+  }
+}
+
+// What ends a run is what a single reading meets first, though the readers
+// have read on meanwhile: a file's last line, which only the next file's start
+// counts, comes after that file's opening.
+TEST(PollParallelProgram, TheFirstEndMetWins) {
+  const std::string mail =
+      "From: ole@fjord.example\nMIME-Version: 1.0\nContent-Type: text/plain\n\n... PD009:AB\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // under in/
+    std::vector<std::string> after;                          // paths after the folder
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a last line without a newline, then the results file",
+       {{"a.txt", "... PD009:AB"}, {"b.txt", "old results\n"}},
+       {},
+       1,
+       "\"in/b.txt\" is the message file \"in/b.txt\"; POLL will not write over it...\n"},
+      {"a sender's vote is counted at the end, after a path that cannot be opened",
+       {{"a.eml", mail}},
+       {"missing.txt"},
+       1,
+       "Can't open \"missing.txt\"...\n\n"},
+      {"a plain vote is counted at once, before it",
+       {{"a.txt", "... PD009:AB\n"}},
+       {"missing.txt"},
+       20,
+       "Wrong CFG file!\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("q"));
+    std::filesystem::create_directories(dir.file("in"));
+    dir.write("q/PD009.cfg", "/009-002/0006@\n");
+    for (const auto& [name, text] : c.files) dir.write("in/" + name, text);
+    std::vector<std::string> args{"POLL", "q/", "in/b.txt", "CSV", "in"};
+    args.insert(args.end(), c.after.begin(), c.after.end());
+    for (int readers : {1, 8}) {
+      Readers set(readers);
+      if (dir.exists("in/b.txt")) dir.write("in/b.txt", "old results\n");
+      RunResult r = runBinary(dir.root, args);
+      EXPECT_EQ(c.status, r.status) << c.what << ", " << readers << " readers";
+      EXPECT_EQ(c.err, r.err) << c.what << ", " << readers << " readers";
+    }
+  }
+}
