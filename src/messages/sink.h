@@ -60,7 +60,7 @@ struct MessageSink {
   bool told_mail_is_plain = false;
   // Asked, when set, whether the mail met in a file (its path given) is read
   // as mail, in place of readAsMail (mail/mail.h): a reading on behalf of
-  // another process or thread leaves what is said, and how a run ends, to it.
+  // another process leaves what is said, and how a run ends, to it.
   std::function<bool(const std::string& path)> mail_met;
 };
 

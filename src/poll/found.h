@@ -1,7 +1,7 @@
 // What a reader of POLL's messages found in one file or piece of a mailbox,
 // written down as bytes in the order it happened, and counted from them
 // later, in the order a single reading meets it: how a reading on behalf of
-// POLL in another process or thread hands its findings back.
+// POLL in another process hands its findings back.
 #pragma once
 
 #include <functional>

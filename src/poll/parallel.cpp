@@ -119,15 +119,11 @@ void giveFile(Pool& pool, int readers, FoundCounter& counter, const std::string&
 }  // namespace
 
 void readInParallel(int readers, const std::vector<std::string>& files, FoundCounter& counter) {
-  bool processes = readersAreProcesses();
-  // A reader process says nothing on the console itself: it writes down what it
-  // would have said, and the parent says it in its place.
+  // A reader says nothing on the console itself: it writes down what it would
+  // have said, and the parent says it in its place.
   std::ostringstream said;
   Pool pool(
-      readers, !processes,
-      [&said, processes](const std::string& job) {
-        return readJob(job, processes ? &said : nullptr);
-      },
+      readers, [&said](const std::string& job) { return readJob(job, &said); },
       [&counter](std::string& records) { counter.countRecords(records); },
       [&said] { con_err = &said; });
   for (const std::string& path : files) {

@@ -15,11 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -48,7 +45,7 @@ int pollReaders() {
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) readers = CPU_COUNT(&cpus);
   }
-  if (readers == 0) readers = static_cast<int>(std::thread::hardware_concurrency());
+  if (readers == 0) readers = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
   return readers > 0 ? readers : 1;
 #else
   (void)readers;
@@ -57,11 +54,6 @@ int pollReaders() {
 }
 
 #ifdef POLLDECK_POOL
-
-bool readersAreProcesses() {
-  const char* kind = std::getenv("POLLDECK_POOL");
-  return !kind || std::strcmp(kind, "threads") != 0;
-}
 
 namespace {
 
@@ -123,11 +115,10 @@ void endReadersAndRun(int signal_number) {
 }  // namespace
 
 struct PoolWorkers {
-  PoolWorkers(int n, bool in_threads, Pool::Work w, std::function<void()> s)
-      : readers(n), threads(in_threads), work(std::move(w)), start(std::move(s)) {}
+  PoolWorkers(int n, Pool::Work w, std::function<void()> s)
+      : readers(n), work(std::move(w)), start(std::move(s)) {}
 
   int readers;
-  bool threads;
   Pool::Work work;
   std::function<void()> start;
 
@@ -141,15 +132,6 @@ struct PoolWorkers {
   };
   std::vector<Reader> processes;
   struct sigaction pipe_before;
-
-  // Threads: one queue of jobs, results put straight into their slots.
-  std::mutex lock;
-  std::condition_variable changed;
-  std::deque<std::pair<std::size_t, std::string>> queue;
-  std::vector<std::pair<std::size_t, std::string>> finished;
-  std::vector<std::thread> started;
-  std::size_t busy = 0;
-  bool closing = false;
 
   void watchSignals() {
     struct sigaction ignore;
@@ -246,7 +228,6 @@ struct PoolWorkers {
 
   // Waits for results, puts those that came into slots.
   void wait(Pool& pool) {
-    if (threads) return waitThreads(pool);
     std::vector<pollfd> fds;
     std::vector<Reader*> whose;
     for (Reader& reader : processes)
@@ -296,15 +277,6 @@ struct PoolWorkers {
   }
 
   void give(Pool& pool, std::size_t number, const std::string& job) {
-    if (threads) {
-      std::lock_guard<std::mutex> hold(lock);
-      queue.emplace_back(number, job);
-      if (started.size() < static_cast<std::size_t>(readers) &&
-          busy + queue.size() > started.size())
-        started.emplace_back([this] { serveThread(); });
-      changed.notify_all();
-      return;
-    }
     Reader* reader;
     while (!(reader = readerFor())) {
       wait(pool);
@@ -315,53 +287,13 @@ struct PoolWorkers {
   }
 
   bool canGive() {
-    if (threads) return true;
     for (const Reader& reader : processes)
       if (reader.out.size() < kQueued) return true;
     return static_cast<int>(processes.size()) < readers;
   }
 
-  void serveThread() {
-    std::unique_lock<std::mutex> hold(lock);
-    for (;;) {
-      changed.wait(hold, [this] { return closing || !queue.empty(); });
-      if (queue.empty()) return;
-      std::pair<std::size_t, std::string> job = std::move(queue.front());
-      queue.pop_front();
-      ++busy;
-      hold.unlock();
-      std::string result = work(job.second);
-      hold.lock();
-      --busy;
-      finished.emplace_back(job.first, std::move(result));
-      changed.notify_all();
-    }
-  }
-
-  void waitThreads(Pool& pool) {
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return !finished.empty(); });
-    for (auto& [number, result] : finished) {
-      Pool::Slot& slot = pool.slots[number - pool.first];
-      slot.result = std::move(result);
-      slot.done = true;
-    }
-    finished.clear();
-  }
-
   // Every reader is ended and waited for; those at work are killed.
   void end(bool at_work) {
-    if (threads) {
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        closing = true;
-        queue.clear();
-        changed.notify_all();
-      }
-      for (std::thread& thread : started) thread.join();
-      started.clear();
-      return;
-    }
     for (Reader& reader : processes) {
       if (reader.jobs >= 0) ::close(reader.jobs);
       if (reader.results >= 0) ::close(reader.results);
@@ -377,11 +309,11 @@ struct PoolWorkers {
   }
 };
 
-Pool::Pool(int readers, bool threads, Work work, Take take_results, std::function<void()> start)
+Pool::Pool(int readers, Work work, Take take_results, std::function<void()> start)
     : most_out(static_cast<std::size_t>(readers) * kOutPerReader),
       take(std::move(take_results)),
-      workers(new PoolWorkers(readers, threads, std::move(work), std::move(start))) {
-  if (!threads) workers->watchSignals();
+      workers(new PoolWorkers(readers, std::move(work), std::move(start))) {
+  workers->watchSignals();
 }
 
 Pool::~Pool() { workers->end(!slots.empty()); }
@@ -429,11 +361,9 @@ void Pool::finish() {
 
 #else
 
-bool readersAreProcesses() { return false; }
-
-// Without processes or threads to read with, POLL reads by itself.
+// Without processes to read with, POLL reads by itself.
 struct PoolWorkers {};
-Pool::Pool(int, bool, Work, Take take_results, std::function<void()>)
+Pool::Pool(int, Work, Take take_results, std::function<void()>)
     : most_out(0), take(std::move(take_results)) {}
 Pool::~Pool() = default;
 void Pool::takeReady() {}

@@ -1,7 +1,9 @@
 // Readers working side by side for POLL: jobs handed out in order, their
 // results taken back in the same order, whichever reader finishes first.
-// Each reader is a process of its own, forked before it is given work, or,
-// where processes are not to be had, a thread.
+// Each reader is a process of its own, forked before it is given work: GMime
+// and GLib parse in threads only as far as their global locks let them (about
+// 3 x on 14 cores, where processes reach about 7 x). Where there are no
+// processes to fork (Windows, the page), POLL reads by itself.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +20,8 @@ struct Pool {
   // Takes each result in the parent, in the order the jobs were given.
   using Take = std::function<void(std::string& result)>;
 
-  // At most readers readers, started as work comes. In a process of their
-  // own, readers begin with start.
-  Pool(int readers, bool threads, Work work, Take take, std::function<void()> start = {});
+  // At most readers readers, started as work comes; each begins with start.
+  Pool(int readers, Work work, Take take, std::function<void()> start = {});
   // Ends the readers on every way out: those still at work are killed, and
   // each one is waited for.
   ~Pool();
@@ -51,9 +52,5 @@ struct Pool {
 
 // How many readers POLL uses: POLLDECK_THREADS when it is a whole number of
 // at least 1 (1: POLL reads by itself, as it always did), else the number of
-// processors the run may use.
+// processors the run may use; 1 where there are no processes to fork.
 int pollReaders();
-
-// True where readers are processes: the results they give do not share
-// anything with the parent.
-bool readersAreProcesses();
