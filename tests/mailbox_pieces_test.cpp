@@ -65,8 +65,7 @@ TEST(MailboxPieces, CutAnywhereTheyGiveTheWholeMailboxsMessages) {
       pieces.insert(pieces.end(), rest.begin(), rest.end());
       EXPECT_EQ(whole, pieces) << "cut asked at " << at << " of " << box;
       // Each cut is where a message's separator line starts, or the end.
-      EXPECT_TRUE(cut == size || box.compare(static_cast<std::size_t>(cut), 5, "From ") == 0)
-          << at;
+      EXPECT_TRUE(cut == size || box.compare(static_cast<std::size_t>(cut), 5, "From ") == 0) << at;
     }
     std::fclose(file);
   }

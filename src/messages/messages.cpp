@@ -4,12 +4,12 @@
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
+#include "mail/mail.h"
 #include "messages/bases.h"
+#include "messages/file_input.h"
 #include "messages/folder.h"
 #include "messages/jam.h"
 #include "messages/kinds.h"
-#include "mail/mail.h"
-#include "messages/file_input.h"
 #include "messages/stored.h"
 
 namespace {
@@ -84,8 +84,7 @@ bool mailboxPiecesOf(const std::string& path, std::int64_t piece,
   // A base named by its files' names is read as the base, whatever it holds.
   if (isJamCompanion(path) || isStoredMessageName(path)) return false;
   FileBlocks file;
-  if (!file.open(path) || !file.regular ||
-      file.size < 2 * static_cast<unsigned long long>(piece))
+  if (!file.open(path) || !file.regular || file.size < 2 * static_cast<unsigned long long>(piece))
     return false;
   BlockSource blocks = blocksOf(file);
   std::string_view first = blocks.next();
@@ -108,8 +107,7 @@ bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t t
   BlockSource blocks = blocksOf(file);
   FileInput in{path, blocks, {}};
   MailSink mail = mailSinkOf(sink);
-  if ((from != 0 || mailIsRead(path, sink)) &&
-      readMailPiece(blocks.seekable_fd, from, to, mail)) {
+  if ((from != 0 || mailIsRead(path, sink)) && readMailPiece(blocks.seekable_fd, from, to, mail)) {
     sink.read.bytes += static_cast<unsigned long long>(to - from);
     tellProgress(sink);
     return true;
