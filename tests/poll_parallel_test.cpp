@@ -175,6 +175,7 @@ Poll pollWith(int readers, const ScratchDir& dir, const std::vector<std::string>
 }  // namespace
 
 TEST(PollParallelProgram, SeveralReadersCountAsOneDoes) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "the Windows build always reads alone";
   struct Case {
     const char* what;
     unsigned seed;
@@ -240,6 +241,7 @@ TEST(PollParallelProgram, SeveralReadersCountAsOneDoes) {
 // have read on meanwhile: a file's last line, which only the next file's start
 // counts, comes after that file's opening.
 TEST(PollParallelProgram, TheFirstEndMetWins) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "the Windows build always reads alone";
   const std::string mail =
       "From: ole@fjord.example\nMIME-Version: 1.0\nContent-Type: text/plain\n\n... PD009:AB\n";
   struct Case {
