@@ -32,23 +32,29 @@
     return e;
   }
 
-  // The page's text nodes under root that hold more than blanks.
+  // The text nodes under root that may hold a datastring. Both of the core's
+  // markers start with "... P", and a CR may stand inside one, so a text
+  // without either holds none; the browser picks those out itself, which
+  // spares a page of thousands of posts a look at each of its texts from here.
+  const mayHold = ".//text()[contains(., '... P') or contains(., '\r')]";
+
   function textNodes(root) {
+    const found = document.evaluate(mayHold, root, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
     const nodes = [];
-    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-      if (!hidden.has(n.parentNode.nodeName) && /\S/.test(n.data)) nodes.push(n);
+    for (let i = 0; i < found.snapshotLength; ++i) {
+      const node = found.snapshotItem(i);
+      if (!hidden.has(node.parentNode.nodeName)) nodes.push(node);
     }
     return nodes;
   }
 
-  // Where each node's first line is in the text the nodes make one per line.
-  function firstLines(nodes) {
-    const first = new Array(nodes.length);
+  // Where each text's first line is in the text they make one per line.
+  function firstLines(texts) {
+    const first = new Array(texts.length);
     let line = 0;
-    nodes.forEach((node, i) => {
+    texts.forEach((text, i) => {
       first[i] = line;
-      for (let at = node.data.indexOf('\n'); at !== -1; at = node.data.indexOf('\n', at + 1)) ++line;
+      for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) ++line;
       ++line;
     });
     return first;
@@ -71,35 +77,77 @@
     return at;
   }
 
+  // A mark of each kind as the page gets it: focusable, announced as a
+  // button. Copies of these cost the page one change each.
+  const markTemplates = {};
+  for (const kind of Object.keys(labels)) {
+    const mark = document.createElement('span');
+    mark.setAttribute('data-polldeck', kind);
+    mark.tabIndex = 0;
+    mark.setAttribute('role', 'button');
+    markTemplates[kind] = mark;
+  }
+
+  // Puts the node's marks ({ at, length, kind }, in order) in place at once:
+  // the node keeps the text before the first, the rest follows it as text and
+  // marks, so the page changes once per node whatever it holds.
+  function markNode(node, spots) {
+    const data = node.data;
+    const parts = [];
+    let from = spots[0].at;
+    for (const { at, length, kind } of spots) {
+      if (at > from) parts.push(data.slice(from, at));
+      const mark = markTemplates[kind].cloneNode(false);
+      mark.textContent = data.slice(at, at + length);
+      parts.push(mark);
+      from = at + length;
+    }
+    if (from < data.length) parts.push(data.slice(from));
+    if (spots[0].at === 0) {
+      node.replaceWith(...parts);
+    } else {
+      node.after(...parts);
+      node.data = data.slice(0, spots[0].at);
+    }
+  }
+
   // The marks: the last datastring a post's writer wrote is theirs; one in a
   // quote is another writer's, quoted; one before theirs is an earlier one.
-  // marks are [line, column, length, quoted] as the worker gives them.
-  function placeMarks(nodes, marks) {
-    const first = firstLines(nodes);
+  // marks are [line, column, length, quoted] as the worker gives them, in the
+  // order of the text. Where the page changed a text while the core looked,
+  // its element goes into changed, to be marked anew.
+  function placeMarks(root, nodes, texts, marks, changed) {
+    const first = firstLines(texts);
+    // Most pages hold no quote, code or editable area: then no mark need ask
+    // whether it stands in one.
+    const either = `${unreadSelector}, ${quoteSelector}`;
+    const apart = Boolean(root.querySelector(either) || root.parentElement?.closest(either));
     const found = [];
     for (const [line, column, length, quotedLine] of marks) {
       const i = nodeOfLine(first, line);
       const node = nodes[i];
       const parent = node.parentElement;
-      if (!parent || parent.closest(unreadSelector)) continue;
-      const quoted = Boolean(quotedLine) || Boolean(parent.closest(quoteSelector));
+      if (!parent) continue;
+      if (node.data !== texts[i]) {
+        changed.push(parent);
+        continue;
+      }
+      if (apart && parent.closest(unreadSelector)) continue;
+      const quoted = Boolean(quotedLine) || (apart && Boolean(parent.closest(quoteSelector)));
       const post = parent.closest(postSelector) || document.body;
-      found.push({ node, at: offsetOfLine(node.data, line - first[i]) + column, length, quoted, post });
+      found.push({ node, at: offsetOfLine(texts[i], line - first[i]) + column, length, quoted, post });
     }
     const last = new Map();
     for (const f of found) if (!f.quoted) last.set(f.post, f);
-    // From the end, so that splitting a node leaves the places before intact.
-    for (let i = found.length - 1; i >= 0; --i) {
-      const f = found[i];
-      const kind = f.quoted ? 'quote' : last.get(f.post) === f ? 'own' : 'earlier';
-      const string = f.node.splitText(f.at);
-      string.splitText(f.length);
-      const span = document.createElement('span');
-      span.setAttribute('data-polldeck', kind);
-      span.tabIndex = 0;
-      span.setAttribute('role', 'button');
-      string.parentNode.insertBefore(span, string);
-      span.appendChild(string);
+    for (let i = 0; i < found.length;) {
+      const node = found[i].node;
+      const spots = [];
+      for (; i < found.length && found[i].node === node; ++i) {
+        const f = found[i];
+        spots.push({ at: f.at, length: f.length,
+                     kind: f.quoted ? 'quote' : last.get(f.post) === f ? 'own' : 'earlier' });
+      }
+      markNode(node, spots);
     }
     return found.length;
   }
@@ -113,20 +161,25 @@
     [data-polldeck]:focus-visible { outline: 3px solid #dd6b20; }`);
   let marked = 0;
 
-  async function markUnder(root) {
-    const begun = performance.now();
+  // since is when root's text was there: when the browser had read the page,
+  // or when the page added root.
+  async function markUnder(root, since) {
     const nodes = textNodes(root);
     if (!nodes.length) return;
-    const answer = await ask({ type: 'marks', text: nodes.map((n) => n.data).join('\n') });
+    const texts = nodes.map((n) => n.data);
+    const answer = await ask({ type: 'marks', text: texts.join('\n') });
     if (!answer || answer.error || !answer.marks.length) return;
     if (!marked) document.adoptedStyleSheets = [...document.adoptedStyleSheets, markSheet];
     // The marks' own changes are not the page's new messages.
     observer.disconnect();
-    marked += placeMarks(nodes, answer.marks);
+    const changed = [];
+    marked += placeMarks(root, nodes, texts, answer.marks, changed);
     observe();
-    // For the reader's tools and the tests: how many marks, how long it took.
+    markLater(changed);
+    // For the reader's tools and the tests: how many marks, how long the
+    // reader waited for them.
     document.documentElement.setAttribute('data-polldeck-marked',
-                                          `${marked} ${(performance.now() - begun).toFixed(1)}`);
+                                          `${marked} ${(performance.now() - since).toFixed(1)}`);
   }
 
   // The panel, in a shadow root of its own so that the page's styles do not
@@ -245,29 +298,49 @@
   window.addEventListener('scroll', () => shownFor && !panel.hidden && place(shownFor), { passive: true });
 
   // Messages that arrive later (a webmail opening one, a thread loading more)
-  // are marked as they come.
+  // are marked as they come, together with whatever comes within a moment;
+  // so is a text the page changed while the core looked at it. The reader
+  // waits for their marks from when the first of them came.
   const waiting = new Set();
   let timer = 0;
-  const observer = new MutationObserver((records) => {
-    for (const record of records) {
-      for (const node of record.addedNodes) {
-        if (node.nodeType === Node.ELEMENT_NODE && node !== host && !node.closest(unreadSelector)) {
-          waiting.add(node);
-        }
-      }
-    }
-    if (waiting.size && !timer) {
+  let seen = 0;
+  function markLater(elements) {
+    if (!elements.length) return;
+    if (!waiting.size) seen = performance.now();
+    for (const e of elements) waiting.add(e);
+    if (!timer) {
       timer = setTimeout(() => {
         timer = 0;
         const roots = [...waiting].filter((n) => n.isConnected &&
           ![...waiting].some((other) => other !== n && other.contains(n)));
         waiting.clear();
-        for (const root of roots) markUnder(root);
+        for (const root of roots) markUnder(root, seen);
       }, 200);
     }
+  }
+  const observer = new MutationObserver((records) => {
+    const added = [];
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (node.nodeType === Node.ELEMENT_NODE && node !== host && !node.closest(unreadSelector)) {
+          added.push(node);
+        }
+      }
+    }
+    markLater(added);
   });
   const observe = () => observer.observe(document.body, { childList: true, subtree: true });
-  observe();
 
-  markUnder(document.body);
+  // The script starts before the page is read, so that its texts are taken
+  // up the moment the browser has read the whole page: before it first lays
+  // all of it out, which it then does while the core looks. The reader waits
+  // for the marks from that moment on.
+  function start() {
+    if (!document.body) return;
+    observe();
+    const read = performance.getEntriesByType('navigation')[0]?.domInteractive;
+    markUnder(document.body, read ?? performance.now());
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start, { once: true });
+  else start();
 })();

@@ -45,6 +45,21 @@ Thanks, Tom. Mine, in the old format too: ... Polldeck1.00:ABCABAA
 <article class="post"><p>&lt;img src=x onerror="window.pwned=1"&gt; ... PD042:AB &lt;script&gt;window.pwned=2&lt;/script&gt;</p>
 <p>... PD077:AB</p></article></body></html>`,
 };
+// A page whose scripts change it as it opens: a text rewritten while the
+// core looks at it, a post added later.
+pages['/later.html'] = `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Later</title></head><body>
+<article class="post"><p id="rewritten">Mine was ... PD001:AAAA</p></article>
+<script>
+document.addEventListener('DOMContentLoaded', () => {
+  document.getElementById('rewritten').firstChild.data = 'Now it is ${own} and so on';
+});
+setTimeout(() => {
+  const post = document.createElement('article');
+  post.className = 'post';
+  post.innerHTML = '<p id="added">Joined late: ${tom}</p>';
+  document.body.append(post);
+}, 50);
+</script></body></html>`;
 pages['/posts.html'] = '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Posts</title></head><body>' +
   Array.from({ length: 10000 }, (_, i) =>
     `<article class="post"><h2>Post ${i + 1}</h2><p>Some words about the thread, and a reply to post ${i}.</p>` +
@@ -171,6 +186,17 @@ describe('Marks', () => {
       .replace('<a href="mailto:tom@example.org">Tom</a>', 'Tom').replace(/&gt;/g, '>'));
     await page.close();
   });
+
+  it('marks what the page changes as it opens: texts rewritten, posts added', async () => {
+    const page = await open('/later.html');
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-polldeck-marked')
+      .startsWith('2 '), { timeout: 10000, polling: 50 });
+    assert.deepEqual(await marksOf(page), [['own', own], ['own', tom]]);
+    assert.equal(await page.$eval('#rewritten', (e) => e.textContent), `Now it is ${own} and so on`);
+    assert.equal(await page.$eval('#added', (e) => e.textContent), `Joined late: ${tom}`);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
 });
 
 describe('Panel', () => {
@@ -290,7 +316,7 @@ describe('A long thread', () => {
     }
     assert.equal(await page.$$eval('[data-polldeck="own"]', (m) => m.length), 10000);
     console.log(`# Marking 10,000 posts: ${times[0]} ms on the first load, ` +
-                `then ${times.slice(1).join(' and ')} ms (page text to marks in place)`);
+                `then ${times.slice(1).join(' and ')} ms (page text to marks in place; goal 200 ms)`);
     await page.close();
   });
 });
