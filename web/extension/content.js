@@ -111,31 +111,41 @@
     }
   }
 
-  // The marks: the last datastring a post's writer wrote is theirs; one in a
-  // quote is another writer's, quoted; one before theirs is an earlier one.
-  // marks are [line, column, length, quoted] as the worker gives them, in the
-  // order of the text. Where the page changed a text while the core looked,
-  // its element goes into changed, to be marked anew.
-  function placeMarks(root, nodes, texts, marks, changed) {
-    const first = firstLines(texts);
-    // Most pages hold no quote, code or editable area: then no mark need ask
+  // Where each of the nodes under root stands: the element it is in, the post
+  // that holds it and whether it is in a quote; null where it is not read.
+  function placesOf(root, nodes) {
+    // Most pages hold no quote, code or editable area: then no text need ask
     // whether it stands in one.
     const either = `${unreadSelector}, ${quoteSelector}`;
     const apart = Boolean(root.querySelector(either) || root.parentElement?.closest(either));
+    return nodes.map((node) => {
+      const parent = node.parentElement;
+      if (!parent || (apart && parent.closest(unreadSelector))) return null;
+      return { parent, post: parent.closest(postSelector) || document.body,
+               quoted: apart && Boolean(parent.closest(quoteSelector)) };
+    });
+  }
+
+  // The marks: the last datastring a post's writer wrote is theirs; one in a
+  // quote is another writer's, quoted; one before theirs is an earlier one.
+  // marks are [line, column, length, quoted] as the worker gives them, in the
+  // order of the text. Where the page changed or moved a text while the core
+  // looked, its element goes into changed, to be marked anew.
+  function placeMarks(nodes, texts, places, marks, changed) {
+    const first = firstLines(texts);
     const found = [];
     for (const [line, column, length, quotedLine] of marks) {
       const i = nodeOfLine(first, line);
       const node = nodes[i];
-      const parent = node.parentElement;
-      if (!parent) continue;
-      if (node.data !== texts[i]) {
-        changed.push(parent);
+      const place = places[i];
+      if (!place) continue;
+      if (node.data !== texts[i] || node.parentElement !== place.parent) {
+        if (node.parentElement) changed.push(node.parentElement);
         continue;
       }
-      if (apart && parent.closest(unreadSelector)) continue;
-      const quoted = Boolean(quotedLine) || (apart && Boolean(parent.closest(quoteSelector)));
-      const post = parent.closest(postSelector) || document.body;
-      found.push({ node, at: offsetOfLine(texts[i], line - first[i]) + column, length, quoted, post });
+      const quoted = Boolean(quotedLine) || place.quoted;
+      found.push({ node, at: offsetOfLine(texts[i], line - first[i]) + column, length, quoted,
+                   post: place.post });
     }
     const last = new Map();
     for (const f of found) if (!f.quoted) last.set(f.post, f);
@@ -167,13 +177,17 @@
     const nodes = textNodes(root);
     if (!nodes.length) return;
     const texts = nodes.map((n) => n.data);
-    const answer = await ask({ type: 'marks', text: texts.join('\n') });
+    const asked = ask({ type: 'marks', text: texts.join('\n') });
+    // The core's answer takes a while to come back: meanwhile, where the
+    // texts stand.
+    const places = placesOf(root, nodes);
+    const answer = await asked;
     if (!answer || answer.error || !answer.marks.length) return;
     if (!marked) document.adoptedStyleSheets = [...document.adoptedStyleSheets, markSheet];
     // The marks' own changes are not the page's new messages.
     observer.disconnect();
     const changed = [];
-    marked += placeMarks(root, nodes, texts, answer.marks, changed);
+    marked += placeMarks(nodes, texts, places, answer.marks, changed);
     observe();
     markLater(changed);
     // For the reader's tools and the tests: how many marks, how long the
