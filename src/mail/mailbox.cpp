@@ -85,33 +85,15 @@ std::int64_t sizeOf(const MailboxCutter& cutter) {
 // readMailboxMessages for a sink that wants the messages last first.
 bool readMailboxLastFirst(int fd, MailSink& each, const MailSink& sink, ReadMailMessage read,
                           const bool& stopped) {
-  MailboxCutter cutter(fd);
-  std::int64_t file_end = sizeOf(cutter);
-  if (file_end < 0) return false;
-  // Each turn reads the message before the separator line whose line end is
-  // before (the file's end at first), and where that message ends.
-  std::int64_t before = file_end, end = file_end;
-  // Reading one message at a time keeps the cost to the messages that are
-  // needed. A reader that parses many messages at once could take a run of
-  // them here, as long as each still comes whole, last first.
-  while (!stopped) {
-    std::int64_t newline = findSeparatorBefore(cutter, before);
-    if (cutter.failed) return false;
-    bool cr = newline >= 0 && cutter.cr_before;
-    std::int64_t line_start = newline + 1;
-    std::string_view line = cutter.bytes(line_start, kLongestSeparator + 1);
-    if (cutter.failed) return false;
-    std::size_t line_end = line.find('\n');
-    // A file that ends in the separator line ends with an empty message.
-    std::int64_t start =
-        line_start +
-        static_cast<std::int64_t>(line_end == std::string_view::npos ? line.size() : line_end + 1);
-    if (!read(fd, start, std::max(start, end), each)) return false;
-    if (stopped || (sink.message_read && !sink.message_read()) || line_start == 0) break;
-    before = newline;
-    end = newline - (cr ? 1 : 0);
+  // One message at a time keeps the cost to the messages that are needed; a
+  // reader of many at once would take a run of them from the cutter here.
+  MailboxCutterFromEnd messages(fd);
+  std::int64_t start = 0, end = 0;
+  while (messages.previous(start, end)) {
+    if (!read(fd, start, end, each)) return false;
+    if (stopped || (sink.message_read && !sink.message_read())) return true;
   }
-  return true;
+  return !messages.failed();
 }
 
 }  // namespace
@@ -138,6 +120,33 @@ std::int64_t findSeparatorBefore(MailboxCutter& cutter, std::int64_t before) {
     before = from;
   }
   return -1;
+}
+
+bool MailboxCutterFromEnd::previous(std::int64_t& start, std::int64_t& end) {
+  if (done || cutter.failed) return false;
+  if (!started) {
+    started = true;
+    before = until = sizeOf(cutter);
+    if (before < 0) {
+      cutter.failed = true;
+      return false;
+    }
+  }
+  std::int64_t newline = findSeparatorBefore(cutter, before);
+  if (cutter.failed) return false;
+  bool cr = newline >= 0 && cutter.cr_before;
+  std::int64_t line_start = newline + 1;
+  std::string_view line = cutter.bytes(line_start, kLongestSeparator + 1);
+  if (cutter.failed) return false;
+  std::size_t line_end = line.find('\n');
+  // A file that ends in the separator line ends with an empty message.
+  start = line_start + static_cast<std::int64_t>(line_end == std::string_view::npos ? line.size()
+                                                                                    : line_end + 1);
+  end = std::max(start, until);
+  done = line_start == 0;
+  before = newline;
+  until = newline - (cr ? 1 : 0);
+  return true;
 }
 
 bool startsMailbox(int fd) {

@@ -69,6 +69,26 @@ struct MailboxCutter {
 // mailbox without reading the messages before it.
 std::int64_t findSeparatorBefore(MailboxCutter& cutter, std::int64_t before);
 
+// The messages MailboxCutter gives, with the same bytes, but last first, each
+// found by findSeparatorBefore without reading the ones before it. A reader
+// that parses many messages at once (on several cores) can take a run of them
+// from here and hand on their text in this order.
+struct MailboxCutterFromEnd {
+  explicit MailboxCutterFromEnd(int file) : cutter(file) {}
+
+  // The message before the one given last, at first the file's last message:
+  // its bytes [start, end) after its separator line. False once the first
+  // message has been given, or when the file cannot be read.
+  bool previous(std::int64_t& start, std::int64_t& end);
+  bool failed() const { return cutter.failed; }
+
+  MailboxCutter cutter;
+  bool started = false;
+  bool done = false;
+  std::int64_t before = 0;  // the line end before the separator line given last
+  std::int64_t until = 0;   // where the message before that line ends
+};
+
 // Reads one message of a file, its bytes [start, end) (to the file's end when
 // end is -1), into sink; false when the file cannot be read.
 using ReadMailMessage = bool (*)(int fd, std::int64_t start, std::int64_t end, MailSink& sink);
