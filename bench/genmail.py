@@ -15,7 +15,10 @@ With --plain=SHARE, that share of the messages (0 to 1) is plain text stored as
 it is shown instead (text/plain, 7bit or 8bit), as most of a mailing list's mail
 is; with --plain=1 Hanna's last message is too, without its attachment.
 
-Usage: genmail.py FILE SIZE [--seed=N] [--plain=SHARE]
+With --no-datastring every datastring is spoilt ("... PDX001:..."), so that
+READ must read every message and finds none.
+
+Usage: genmail.py FILE SIZE [--seed=N] [--plain=SHARE] [--no-datastring]
 SIZE takes K, M and G suffixes (powers of 1024).
 """
 import base64
@@ -28,6 +31,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import genmessage  # noqa: E402  (the same sentences, taglines and decoys)
 
 OWN = genmessage.OWN
+SPOILT = False  # --no-datastring
+
+
+def spoilt(text):
+    """The text, its datastrings spoilt with --no-datastring."""
+    return text.replace("... PD", "... PDX") if SPOILT else text
 
 WRITERS = {
     "Paul Meyer": ("paul@pacific-point.example", "Pacific Point BBS, sysop since the days of 2400 baud"),
@@ -156,7 +165,7 @@ def attachment(rng):
         return ["Content-Type: application/pdf; name=\"minutes.pdf\"",
                 "Content-Disposition: attachment; filename=\"minutes.pdf\"",
                 "Content-Transfer-Encoding: base64", "", b64(data)]
-    notes = genmessage.wrap(genmessage.paragraph(rng, 6), 72) + ["", genmessage.datastring(rng), ""]
+    notes = genmessage.wrap(genmessage.paragraph(rng, 6), 72) + ["", spoilt(genmessage.datastring(rng)), ""]
     return ["Content-Type: text/plain; charset=us-ascii; name=\"notes.txt\"",
             "Content-Disposition: attachment; filename=\"notes.txt\"",
             "Content-Transfer-Encoding: quoted-printable", "", qp("\n".join(notes))]
@@ -170,7 +179,7 @@ def is_plain(serial, share):
 def message(rng, serial, share=0.0):
     writer, reader = rng.sample(sorted(WRITERS), 2)
     subject = "Re: %s" % genmessage.sentence(rng)[:60].rstrip(".!?, ")
-    lines = text_body(rng, writer, reader) + [""] + signature(rng, writer)
+    lines = [spoilt(l) for l in text_body(rng, writer, reader) + [""] + signature(rng, writer)]
     text = "\n".join(lines) + "\n"
     kind = ["qp", "qp", "base64", "alternative"][serial % 4]
     if is_plain(serial, share):
@@ -191,12 +200,12 @@ def last_message(rng, plain=False):
     lines += ["", "Hanna", "", "-- ", "Hanna Lindqvist, reading mail after midnight as usual " + OWN]
     if plain:
         return "\n".join(headers(rng, 0, "Hanna Lindqvist", "Tom Brecker", "Re: The end of the mailbox",
-                                 leaf("plain", "\n".join(lines) + "\n"))) + "\n"
-    body = leaf("qp", "\n".join(lines) + "\n")
+                                 leaf("plain", spoilt("\n".join(lines) + "\n")))) + "\n"
+    body = leaf("qp", spoilt("\n".join(lines) + "\n"))
     # A text attachment after it, with a datastring as stored, which must not count.
     body = multipart("mixed", "last-mix", [body, ["Content-Type: text/plain; name=\"old.txt\"",
                                                  "Content-Disposition: attachment; filename=\"old.txt\"",
-                                                 "", "... PD001:AAAAAAAAAAAAAAAA", ""]])
+                                                 "", spoilt("... PD001:AAAAAAAAAAAAAAAA"), ""]])
     return "\n".join(headers(rng, 0, "Hanna Lindqvist", "Tom Brecker",
                              "Re: The end of the mailbox", body)) + "\n"
 
@@ -212,11 +221,13 @@ def pool(rng, size, share):
 
 
 def main(argv):
+    global SPOILT
     path, size, seed = genmessage.parse_args(argv, __doc__)
     share = 0.0
     for a in argv[1:]:
         if a.startswith("--plain="):
             share = float(a.split("=", 1)[1])
+    SPOILT = "--no-datastring" in argv
     rng = random.Random(seed)
     tail = last_message(rng, share >= 1).encode()
     body, count = pool(rng, min(max(size - len(tail), 0), 8 << 20), share)
