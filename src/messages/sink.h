@@ -39,13 +39,13 @@ struct MessageSink {
   std::function<bool(std::string_view)> text;
   // A reader that wants only what comes last (READ's datastring) sets
   // last_first: the messages of a mailbox then come last first, each one whole
-  // (message as it starts, then its text in reading order, as it would read
-  // forwards), and after each one message_read, when there is one, says
-  // whether to go on to the message before it; false ends the reading of the
-  // file there. A file of any other kind (plain text, a single mail message, a
-  // message base) comes in reading order as always, with no call of
-  // message_read, so what text has been handed since the last call (or since
-  // the start) is always a whole stretch in reading order.
+  // and as it reads in order (message as it starts, then its text), with no
+  // newline added between them, and after each one message_read, when there
+  // is one, says whether to go on to the message before it; false ends the
+  // reading of the file there. Any other file (plain text, a single mail
+  // message, a message base) comes in reading order as always, without a call
+  // of message_read: the text handed since the last call, or since the start,
+  // is always one stretch of the file in reading order.
   bool last_first = false;
   std::function<bool()> message_read;
   // Told the path of each file just before it is opened, the files found in
