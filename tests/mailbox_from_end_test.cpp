@@ -317,6 +317,40 @@ TEST(MailboxFromEnd, SeparatorsWhereTheSearchBackChangesBlocks) {
   }
 }
 
+// The search back reads a block of 64 KiB ending at the file's end, and the
+// block before it then: lines that start a message and lines that only look
+// as if they did stand right across where the first block starts.
+TEST(MailboxFromEnd, LinesWhereTheFirstBlockSearchedBackStarts) {
+  ASSERT_TRUE(haveMailReader());
+  const std::string head = std::string(kSeparator) + kQuiet + "... PD001:AA\n\n";
+  const struct {
+    const char* before;  // ends in the line end before the line
+    std::string line;
+  } cases[] = {
+      {"text\n\n", kSeparator + std::string(kQuiet)},  // after an empty line: a separator
+      {"text\n", "From tom Mon Mar 13 09:00:00 2023\nSubject: x\n\n"},  // a field after it
+      {"text\n", "From tom Mon Mar 13 09:00:00 2023\ntext\n"},          // neither: text
+      {"text\n\n", "From tom\n"},                                       // no separator's shape
+  };
+  const std::int64_t first_block_from_end = 65536 - 5;
+  for (const auto& c : cases) {
+    for (bool dos_lines : {false, true}) {
+      for (std::int64_t d = -12; d <= 12; ++d) {
+        auto as = [&](const std::string& t) { return dos_lines ? crlf(t) : t; };
+        const std::string start = as(head) + as(kSeparator + std::string(kQuiet)) + as(c.before);
+        const std::string line = as(c.line), end = as("\n... PD001:BB\n");
+        // The line end before the line stands d bytes after where the block starts.
+        std::int64_t filler = first_block_from_end - d - 1 -
+                              static_cast<std::int64_t>(line.size()) -
+                              static_cast<std::int64_t>(end.size());
+        std::string box = start + line + std::string(static_cast<std::size_t>(filler), 'z') + end;
+        expectSameAsInOrder(
+            box, std::string(c.line) + (dos_lines ? " CR LF " : " ") + std::to_string(d));
+      }
+    }
+  }
+}
+
 TEST(MailboxFromEnd, OneHugeMessageAndManyTinyOnes) {
   ASSERT_TRUE(haveMailReader());
   std::string huge = std::string(kSeparator) + "MIME-Version: 1.0\n\n... PD001:AB\n";

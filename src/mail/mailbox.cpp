@@ -100,14 +100,19 @@ bool readMailboxLastFirst(int fd, MailSink& each, const MailSink& sink, ReadMail
 
 std::int64_t findSeparatorBefore(MailboxCutter& cutter, std::int64_t before) {
   while (before > 0) {
-    // The block ends where a "From " right before `before` would, so that a
-    // line end is searched in one block with its "From ".
+    // A block holds the "From " of each line end searched in it.
     std::int64_t to = before + static_cast<std::int64_t>(kLineFrom.size()) - 1;
-    std::int64_t from = std::max<std::int64_t>(0, to - static_cast<std::int64_t>(kBlock));
-    cutter.read(from, static_cast<std::size_t>(to - from), cutter.block);
-    if (cutter.failed) return -1;
-    cutter.block_from = from;
-    cutter.block_ends_file = cutter.block.size() < static_cast<std::size_t>(to - from);
+    std::int64_t from = cutter.block_from;
+    // Messages are mostly far shorter than a block: the block that held the
+    // separator of the message after this one mostly holds this one's too.
+    if (before <= from ||
+        (to > from + static_cast<std::int64_t>(cutter.block.size()) && !cutter.block_ends_file)) {
+      from = std::max<std::int64_t>(0, to - static_cast<std::int64_t>(kBlock));
+      cutter.read(from, static_cast<std::size_t>(to - from), cutter.block);
+      if (cutter.failed) return -1;
+      cutter.block_from = from;
+      cutter.block_ends_file = cutter.block.size() < static_cast<std::size_t>(to - from);
+    }
     const char* s = cutter.block.data();
     std::size_t n = cutter.block.size();
     for (std::size_t i = static_cast<std::size_t>(before - from);;) {
