@@ -8,10 +8,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "datastring/scanner.h"
 #include "harness.h"
@@ -19,6 +22,7 @@
 #include "mail/header_caps.h"
 #include "mail/html.h"
 #include "mail/mail.h"
+#include "mail/mailbox.h"
 #include "mail/reader.h"
 
 namespace {
@@ -47,6 +51,24 @@ void expectCutsAgree(std::string_view in, Make make, const char* what) {
   parts.take(in.substr(cut), two);
   parts.finish(two);
   if (one != two) fail(std::string(what) + " depends on where its input is cut");
+}
+
+// The messages a cutting handed on, as the bytes [start, end) of the file.
+std::vector<std::pair<std::int64_t, std::int64_t>> cut;
+
+bool recordMessage(int, std::int64_t start, std::int64_t end, MailSink&) {
+  cut.emplace_back(start, end);
+  return true;
+}
+
+// The messages of the mailbox in fd in the order they are handed on.
+std::vector<std::pair<std::int64_t, std::int64_t>> messagesOf(int fd, bool last_first) {
+  cut.clear();
+  MailSink sink;
+  sink.text = [](std::string_view) { return true; };
+  sink.last_first = last_first;
+  if (!readMailboxMessages(fd, sink, recordMessage)) fail("a mailbox could not be cut");
+  return cut;
 }
 
 bool sameScan(const MessageScan& a, const MessageScan& b) {
@@ -92,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch().write("mail", bytes);
   int fd = ::open(scratch().file("mail").c_str(), O_RDONLY);
   if (fd < 0) fail("the scratch file cannot be opened");
+  // Read from its end, a mailbox is cut where it is cut read in order.
+  auto in_order = messagesOf(fd, false), last_first = messagesOf(fd, true);
+  std::reverse(last_first.begin(), last_first.end());
+  if (in_order != last_first) fail("a mailbox read from its end is cut elsewhere");
   std::string text;
   MarkerScanner in_pieces;
   MailSink sink;
