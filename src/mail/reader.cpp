@@ -7,19 +7,14 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "mail/capped_stream.h"
-#include "mail/flowed.h"
-#include "mail/html.h"
 #include "mail/mailbox.h"
+#include "mail/parts.h"
 
 namespace {
 
-// GMime's parser nests no deeper either; the limit keeps the walk below within
-// a small stack whichever GMime it runs on.
-constexpr int kDeepest = 1024;
 // How much of a part is decoded at a time.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 
@@ -32,37 +27,6 @@ void startGMime() {
     return true;
   }();
   (void)started;
-}
-
-bool isType(GMimeObject* object, const char* type, const char* subtype) {
-  GMimeContentType* content_type = g_mime_object_get_content_type(object);
-  return content_type && g_mime_content_type_is_type(content_type, type, subtype);
-}
-
-bool isAttachment(GMimeObject* object) {
-  GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
-  return disposition && g_mime_content_disposition_is_attachment(disposition);
-}
-
-bool parameterIs(GMimeObject* object, const char* name, const char* value) {
-  const char* given = g_mime_object_get_content_type_parameter(object, name);
-  return given && g_ascii_strcasecmp(given, value) == 0;
-}
-
-// The part of a multipart/alternative that a reader shows: its plain text,
-// else the first other part that can be shown (HTML, or a multipart or message
-// holding some); null when there is none.
-GMimeObject* shownAlternative(GMimeMultipart* alternative) {
-  GMimeObject* instead = nullptr;
-  for (int i = 0; i < g_mime_multipart_get_count(alternative); ++i) {
-    GMimeObject* part = g_mime_multipart_get_part(alternative, i);
-    if (isAttachment(part)) continue;
-    if (isType(part, "text", "plain")) return part;
-    if (!instead &&
-        (isType(part, "text", "*") || GMIME_IS_MULTIPART(part) || GMIME_IS_MESSAGE_PART(part)))
-      instead = part;
-  }
-  return instead;
 }
 
 // The first mailbox's address in list (a group's members included), or empty.
@@ -81,81 +45,66 @@ std::string firstAddress(InternetAddressList* list, bool in_group = false) {
   return {};
 }
 
+// What the walk is told of a message by GMime: who wrote it and when.
+MailMessage startOf(GMimeMessage* message) {
+  MailMessage start;
+  start.sender = firstAddress(g_mime_message_get_from(message));
+  if (GDateTime* date = g_mime_message_get_date(message)) {
+    start.dated = true;
+    start.date = g_date_time_to_unix(date);
+  }
+  if (const char* date_text = g_mime_object_get_header(GMIME_OBJECT(message), "Date"))
+    start.date_text = date_text;
+  return start;
+}
+
+std::string textOf(const char* text) { return text ? text : ""; }
+
+// The parts of object, at depth, as GMime took them apart, the parts of a
+// part at most kDeepestPart deep included; leaves gets the GMime part whose
+// content each leaf is, its content being its place there.
+MailPart partsOf(GMimeObject* object, int depth, std::vector<GMimePart*>& leaves) {
+  MailPart part;
+  if (GMimeContentType* type = g_mime_object_get_content_type(object)) {
+    part.type = textOf(g_mime_content_type_get_media_type(type));
+    part.subtype = textOf(g_mime_content_type_get_media_subtype(type));
+    part.format = textOf(g_mime_content_type_get_parameter(type, "format"));
+    part.delsp = textOf(g_mime_content_type_get_parameter(type, "delsp"));
+  }
+  if (GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object))
+    part.disposition = textOf(g_mime_content_disposition_get_disposition(disposition));
+  bool inner = depth <= kDeepestPart;
+  if (GMIME_IS_MESSAGE_PART(object)) {
+    part.shape = MailPart::Shape::kMessage;
+    GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+    if (message) part.start = startOf(message);
+    GMimeObject* body = message ? g_mime_message_get_mime_part(message) : nullptr;
+    if (body && inner) part.parts.push_back(partsOf(body, depth + 1, leaves));
+  } else if (GMIME_IS_MULTIPART(object)) {
+    part.shape = MailPart::Shape::kMultipart;
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    for (int i = 0; inner && i < g_mime_multipart_get_count(multipart); ++i)
+      if (GMimeObject* each = g_mime_multipart_get_part(multipart, i))
+        part.parts.push_back(partsOf(each, depth + 1, leaves));
+  } else {
+    part.content = leaves.size();
+    leaves.push_back(GMIME_IS_PART(object) ? GMIME_PART(object) : nullptr);
+  }
+  return part;
+}
+
 struct Reader {
-  MailSink& sink;
-  bool stopped = false;
-  GMimeMessage* announced = nullptr;  // the message whose text is being given
-  bool line_open = false;             // the text so far does not end with a newline
-  std::vector<char>& piece;           // what is being decoded
-  std::string converted;
-  std::vector<char> stored;  // what GMime is given of the file
+  Reader(MailSink& sink, std::vector<char>& buffer)
+      : walk(sink,
+             [this](const MailPart& leaf, const std::function<bool(std::string_view)>& take) {
+               readText(leaf, take);
+             }),
+        piece(buffer) {}
 
-  void give(std::string_view text) {
-    if (text.empty() || stopped) return;
-    line_open = text.back() != '\n';
-    if (!sink.text(text)) stopped = true;
-  }
-
-  // A part or message starts on a line of its own.
-  void newLine() {
-    if (line_open) give("\n");
-  }
-
-  void startMessage(GMimeMessage* message) {
-    newLine();
-    announced = message;
-    if (!sink.message) return;
-    MailMessage start;
-    start.sender = firstAddress(g_mime_message_get_from(message));
-    if (GDateTime* date = g_mime_message_get_date(message)) {
-      start.dated = true;
-      start.date = g_date_time_to_unix(date);
-    }
-    if (const char* date_text = g_mime_object_get_header(GMIME_OBJECT(message), "Date"))
-      start.date_text = date_text;
-    sink.message(start);
-  }
-
-  void walk(GMimeObject* object, int depth) {
-    if (!object || stopped || depth > kDeepest || isAttachment(object)) return;
-    if (GMIME_IS_MESSAGE_PART(object)) {
-      GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
-      if (message) walk(g_mime_message_get_mime_part(message), depth + 1);
-    } else if (GMIME_IS_MULTIPART(object)) {
-      GMimeMultipart* multipart = GMIME_MULTIPART(object);
-      if (isType(object, "multipart", "alternative")) {
-        walk(shownAlternative(multipart), depth + 1);
-      } else if (isType(object, "multipart", "digest")) {
-        walkDigest(multipart, depth);
-      } else {
-        for (int i = 0; i < g_mime_multipart_get_count(multipart) && !stopped; ++i)
-          walk(g_mime_multipart_get_part(multipart, i), depth + 1);
-      }
-    } else if (GMIME_IS_PART(object) && isType(object, "text", "*")) {
-      readText(GMIME_PART(object));
-    }
-  }
-
-  // The messages of a digest are messages of their own, each from its own
-  // writer; what follows the digest is the message's that holds it again.
-  void walkDigest(GMimeMultipart* digest, int depth) {
-    GMimeMessage* holder = announced;
-    bool met = false;
-    for (int i = 0; i < g_mime_multipart_get_count(digest) && !stopped; ++i) {
-      GMimeObject* part = g_mime_multipart_get_part(digest, i);
-      GMimeMessage* message = GMIME_IS_MESSAGE_PART(part) && !isAttachment(part)
-                                  ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))
-                                  : nullptr;
-      if (!message || depth + 1 > kDeepest) {
-        walk(part, depth + 1);
-        continue;
-      }
-      startMessage(message);
-      met = true;
-      walk(g_mime_message_get_mime_part(message), depth + 2);
-    }
-    if (met && holder && !stopped) startMessage(holder);
-  }
+  MailWalk walk;
+  std::vector<char>& piece;        // what is being decoded
+  std::vector<char> stored;        // what GMime is given of the file
+  std::vector<GMimePart*> leaves;  // of the message being read
 
   // One message of the file: its bytes [start, end), to its end when end is -1.
   void readMessage(int fd, gint64 start, gint64 end) {
@@ -165,20 +114,25 @@ struct Reader {
     // The parts' contents stay in the file, read only when they are shown.
     g_mime_parser_set_persist_stream(parser, TRUE);
     if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
-      startMessage(message);
-      walk(g_mime_message_get_mime_part(message), 0);
+      MailPart whole;
+      whole.shape = MailPart::Shape::kMessage;
+      whole.start = startOf(message);
+      if (GMimeObject* body = g_mime_message_get_mime_part(message))
+        whole.parts.push_back(partsOf(body, 0, leaves));
+      walk.show(whole);
+      leaves.clear();
       g_object_unref(message);
     }
-    announced = nullptr;
     g_object_unref(parser);
     bool ran_out = cappedStreamRanOut(file);
     g_object_unref(file);
     if (ran_out) throw std::bad_alloc();
   }
 
-  // A text part, decoded from its transfer encoding as it is read.
-  void readText(GMimePart* part) {
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
+  // A leaf's content, decoded from its transfer encoding as it is read.
+  void readText(const MailPart& leaf, const std::function<bool(std::string_view)>& take) {
+    GMimePart* part = leaves[leaf.content];
+    GMimeDataWrapper* content = part ? g_mime_part_get_content(part) : nullptr;
     GMimeStream* stored = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
     if (!stored) return;
     GMimeStream* decoded = g_mime_stream_filter_new(stored);
@@ -191,39 +145,11 @@ struct Reader {
       g_object_unref(filter);
     }
     g_mime_stream_reset(decoded);
-    newLine();
-    GMimeObject* object = GMIME_OBJECT(part);
-    if (isType(object, "text", "html")) {
-      HtmlText html;
-      pass(decoded, [&html](std::string_view text, std::string& out) { html.take(text, out); });
-      html.finish(converted);
-    } else if (isType(object, "text", "plain") && parameterIs(object, "format", "flowed")) {
-      FlowedText flowed(parameterIs(object, "delsp", "yes"));
-      pass(decoded, [&flowed](std::string_view text, std::string& out) { flowed.take(text, out); });
-      flowed.finish(converted);
-    } else {
-      pass(decoded, nullptr);
+    for (;;) {
+      ssize_t n = g_mime_stream_read(decoded, piece.data(), piece.size());
+      if (n <= 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
     }
-    give(converted);
-    converted.clear();
     g_object_unref(decoded);
-  }
-
-  // Reads stream to its end and gives its text, through convert when given.
-  template <typename Convert>
-  void pass(GMimeStream* stream, Convert convert) {
-    while (!stopped) {
-      ssize_t n = g_mime_stream_read(stream, piece.data(), piece.size());
-      if (n <= 0) break;
-      std::string_view text(piece.data(), static_cast<std::size_t>(n));
-      if constexpr (std::is_same_v<Convert, std::nullptr_t>) {
-        give(text);
-      } else {
-        convert(text, converted);
-        give(converted);
-        converted.clear();
-      }
-    }
   }
 };
 
@@ -240,7 +166,7 @@ bool readMailMessage(int fd, std::int64_t start, std::int64_t end, MailSink& sin
   startGMime();
   // The buffers serve every message this thread reads.
   thread_local std::vector<char> piece(kPiece);
-  Reader reader{sink, false, nullptr, false, piece, {}, {}};
+  Reader reader(sink, piece);
   reader.readMessage(own.fd, start, end);
   return true;
 }
