@@ -127,7 +127,8 @@ TEST(MailWalk, WhatAReaderSeesOfEachShape) {
 }
 
 // Contents stay where their parser keeps them until they are shown: nothing
-// is read of a part that is not, nor of what follows once the sink stops.
+// is read of a part that is not, nor of what follows once the sink stops. The
+// same walk lists what it would read, messages not yet taken apart included.
 TEST(MailWalk, OnlyTheContentsShownAreRead) {
   Parts p;
   MailPart m = message(
@@ -136,11 +137,15 @@ TEST(MailWalk, OnlyTheContentsShownAreRead) {
                  {p.leaf("text/plain", "0"), p.leaf("application/pdf", "1"),
                   p.leaf("text/plain", "2", "attachment"),
                   multipart("alternative", {p.leaf("text/html", "3"), p.leaf("text/plain", "4")}),
-                  message("f", {p.leaf("text/enriched", "5")}), p.leaf("text/plain", "6")})});
+                  message("f", {p.leaf("text/enriched", "5")}), message("unread"),
+                  message("attached", {}, "attachment"), p.leaf("text/plain", "6")})});
   EXPECT_EQ((std::vector<std::size_t>{0, 4, 5, 6}), show(p, {m}).read);
-  std::vector<std::size_t> listed;
-  MailWalk::shownParts(m, [&](const MailPart& leaf) { listed.push_back(leaf.content); });
-  EXPECT_EQ((std::vector<std::size_t>{0, 4, 5, 6}), listed);
+  std::vector<std::string> listed;
+  MailWalk::shownParts(m, [&](const MailPart& part) {
+    listed.push_back(part.shape == Shape::kMessage ? part.start.sender
+                                                   : std::to_string(part.content));
+  });
+  EXPECT_EQ((std::vector<std::string>{"0", "4", "5", "unread", "6"}), listed);
 
   Shown stopped = show(p, {m, message("next", {p.leaf("text/plain", "7")})}, 2);
   EXPECT_EQ((std::vector<std::size_t>{0}), stopped.read);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dostext.h"
+#include "mail/parts.h"
 #include "support.h"
 #include "shelf/modes.h"
 #include "shelf/shelf.h"
@@ -412,6 +413,71 @@ TEST(WebInterface, PollCountsEveryMessageAdded) {
                pd_poll_results("NOANSI"));
   EXPECT_EQ(0u, pd_file_size());
   pd_reset_cfgs();
+}
+
+// Mail is given part by part as the page's parser took it apart, each part
+// followed by what it holds; the core says which contents and forwarded
+// messages it wants, and takes nothing deeper than it reads.
+TEST(WebInterface, MailIsGivenAsItsParserTookItApart) {
+  pd_reset_cfgs();
+  struct Numbers {
+    int plain, member, html, unreadable;
+  };
+  // The mail, with the messages of its digest once the core has them.
+  auto give = [](bool with_messages) {
+    Numbers n{};
+    pd_mail_start();
+    int top = pd_mail_message(-1, "hanna@lantern.example", 1678694400);
+    int body = pd_mail_part(top, "multipart/mixed", "", "", "");
+    EXPECT_EQ(-1, pd_mail_part(top, "text/plain", "", "", "")) << "a message has one body";
+    n.plain = pd_mail_part(body, "text/plain", "", "", "");
+    EXPECT_EQ(-1, pd_mail_part(n.plain, "text/plain", "", "", "")) << "a text part holds none";
+    pd_mail_part(body, "text/plain", "", "", "Attachment");
+    int attached = pd_mail_part(body, "message/rfc822", "", "", "attachment");
+    int digest = pd_mail_part(body, "multipart/digest", "", "", "");
+    EXPECT_EQ(-1, pd_mail_message(attached, "", 0)) << "no longer open";
+    n.member = pd_mail_part(digest, "message/rfc822", "", "", "");
+    if (with_messages) {
+      EXPECT_EQ(n.member, pd_mail_message(n.member, "tom@harbour.example", 0));
+      EXPECT_EQ(-1, pd_mail_message(n.member, "tom@harbour.example", 0)) << "given once";
+      n.html = pd_mail_part(n.member, "TEXT/HTML", "", "", "");
+    }
+    n.unreadable = pd_mail_part(digest, "message/rfc822", "", "", "");
+    if (with_messages) {
+      EXPECT_EQ(n.unreadable, pd_mail_message(n.unreadable, "", 0));
+    }
+    return n;
+  };
+  auto wanted = [](std::vector<int> contents, std::vector<int> messages) {
+    auto list = [](const std::vector<int>& parts) {
+      std::string text;
+      for (int part : parts) text += (text.empty() ? "" : ",") + std::to_string(part);
+      return "[" + text + "]";
+    };
+    return "{\"contents\":" + list(contents) + ",\"messages\":" + list(messages) + "}";
+  };
+  Numbers n = give(false);
+  EXPECT_EQ(wanted({n.plain}, {n.member, n.unreadable}), pd_mail_wanted());
+  // The message that could not be read is not wanted again: the page stops.
+  n = give(true);
+  EXPECT_EQ(wanted({n.plain, n.html}, {}), pd_mail_wanted());
+
+  const std::string vote = "... PD001:CADADBDAACKCBBB0\n", rich = "<p>hi</p>";
+  pd_mail_content(n.plain, vote.data(), vote.size());
+  pd_mail_content(n.html, rich.data(), rich.size());
+  std::string read = pd_read_mail("NOANSI");
+  EXPECT_EQ(0u, read.find("{\"kind\":\"profile\"")) << read;
+  // Hanna's message, Tom's in the digest, and Hanna's again after it.
+  EXPECT_NE(std::string::npos, read.find(",\"messages\":3}")) << read;
+
+  // Parts are taken one level deeper than a reader reads, and no further.
+  pd_mail_start();
+  int levels = 0;
+  for (int in = pd_mail_message(-1, "", 0);; ++levels) {
+    in = pd_mail_part(in, "multipart/mixed", "", "", "");
+    if (in < 0) break;
+  }
+  EXPECT_EQ(kDeepestPart + 2, levels);
 }
 
 TEST(WebInterface, FindAndEditGiveTheirJsonAndTheFile) {

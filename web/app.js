@@ -252,8 +252,8 @@ import { decodeMail } from './mail.js';
     }
     function showRead(result, style, begun, mail) {
       $('read-empty').hidden = result.kind !== 'empty';
-      setText($('read-mail'), mail ? `Read as mail: ${mail.length} message` +
-        `${mail.length === 1 ? '' : 's'}, decoded as a mail program shows them` : '');
+      setText($('read-mail'), mail ? `Read as mail: ${result.messages} message` +
+        `${result.messages === 1 ? '' : 's'}, decoded as a mail program shows them` : '');
       $('read-report').dataset.mail = mail ? 'yes' : 'no';
       $('read-report').dataset.source = fileNames.read;
       readFile = result.file || new Uint8Array();
@@ -340,7 +340,6 @@ import { decodeMail } from './mail.js';
       const pasted = $('poll-message').value;
       const messages = pollFiles.map((f) => (f.mail ? { mail: f.mail } : f.bytes));
       if (pasted) messages.push(pollPasted && pollPasted.mail ? pollPasted : encoder.encode(pasted));
-      const mails = messages.filter((m) => m.mail).reduce((n, m) => n + m.mail.length, 0);
       const list = $('poll-list');
       list.replaceChildren(...pollFiles.map((f) => element('li', `${f.name} (${f.bytes.length} bytes)`)));
       $('poll-forget').disabled = !pollFiles.length;
@@ -370,7 +369,8 @@ import { decodeMail } from './mail.js';
                     pasted ? 'the pasted text' : ''].filter(Boolean).join(' and ');
       setText($('poll-status'), `${plural(results.writers, 'writer')} counted from ` +
               `${plural(results.datastrings, 'datastring')} in ${from}` +
-              (mails ? `, ${plural(mails, 'mail message')} among them, one vote per sender` : ''));
+              (results.mailMessages ?
+                `, ${plural(results.mailMessages, 'mail message')} among them, one vote per sender` : ''));
       frame.hidden = false;
       frame.srcdoc = html;
     }

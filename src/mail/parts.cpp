@@ -19,11 +19,6 @@ bool sameWord(std::string_view written, std::string_view word) {
   return true;
 }
 
-// subtype "*" stands for any.
-bool isType(const MailPart& part, std::string_view type, std::string_view subtype) {
-  return sameWord(part.type, type) && (subtype == "*" || sameWord(part.subtype, subtype));
-}
-
 bool isAttachment(const MailPart& part) { return sameWord(part.disposition, "attachment"); }
 
 // A part that holds a message its parser could read.
@@ -38,13 +33,43 @@ const MailPart* shownAlternative(const MailPart& alternative) {
   const MailPart* instead = nullptr;
   for (const MailPart& part : alternative.parts) {
     if (isAttachment(part)) continue;
-    if (isType(part, "text", "plain")) return &part;
-    if (!instead && (isType(part, "text", "*") || part.shape != Shape::kLeaf)) instead = &part;
+    if (isMailType(part, "text", "plain")) return &part;
+    if (!instead && (isMailType(part, "text", "*") || part.shape != Shape::kLeaf)) instead = &part;
   }
   return instead;
 }
 
+// A text part's text as a reader sees it: HTML reduced to its text, format=
+// flowed joined, any other text as it stands.
+struct ShownText {
+  explicit ShownText(const MailPart& part)
+      : html(isMailType(part, "text", "html")),
+        flowed(!html && isMailType(part, "text", "plain") && sameWord(part.format, "flowed")),
+        flowed_text(sameWord(part.delsp, "yes")) {}
+
+  void take(std::string_view piece, std::string& out) {
+    if (html)
+      html_text.take(piece, out);
+    else if (flowed)
+      flowed_text.take(piece, out);
+    else
+      out.append(piece);
+  }
+  void finish(std::string& out) {
+    if (html) html_text.finish(out);
+    if (flowed) flowed_text.finish(out);
+  }
+
+  bool html, flowed;
+  HtmlText html_text;
+  FlowedText flowed_text;
+};
+
 }  // namespace
+
+bool isMailType(const MailPart& part, std::string_view type, std::string_view subtype) {
+  return sameWord(part.type, type) && (subtype == "*" || sameWord(part.subtype, subtype));
+}
 
 bool MailWalk::show(const MailPart& message) {
   startMessage(message.start);
@@ -54,12 +79,13 @@ bool MailWalk::show(const MailPart& message) {
 }
 
 void MailWalk::shownParts(const MailPart& message,
-                          const std::function<void(const MailPart&)>& leaf) {
+                          const std::function<void(const MailPart&)>& each) {
   MailSink quiet;
   quiet.text = [](std::string_view) { return true; };
-  MailWalk walk(quiet, [&leaf](const MailPart& part, const std::function<bool(std::string_view)>&) {
-    leaf(part);
+  MailWalk walk(quiet, [&each](const MailPart& part, const std::function<bool(std::string_view)>&) {
+    each(part);
   });
+  walk.unread = each;
   walk.show(message);
 }
 
@@ -84,12 +110,15 @@ void MailWalk::walk(const MailPart& part, int depth) {
   if (stopped || depth > kDeepestPart || isAttachment(part)) return;
   switch (part.shape) {
     case Shape::kMessage:
-      if (!part.parts.empty()) walk(part.parts.front(), depth + 1);
+      if (!part.parts.empty())
+        walk(part.parts.front(), depth + 1);
+      else if (unread)
+        unread(part);
       return;
     case Shape::kMultipart:
-      if (isType(part, "multipart", "alternative")) {
+      if (isMailType(part, "multipart", "alternative")) {
         if (const MailPart* shown = shownAlternative(part)) walk(*shown, depth + 1);
-      } else if (isType(part, "multipart", "digest")) {
+      } else if (isMailType(part, "multipart", "digest")) {
         walkDigest(part, depth);
       } else {
         for (const MailPart& inner : part.parts) {
@@ -99,7 +128,7 @@ void MailWalk::walk(const MailPart& part, int depth) {
       }
       return;
     case Shape::kLeaf:
-      if (isType(part, "text", "*")) showText(part);
+      if (isMailType(part, "text", "*")) showText(part);
       return;
   }
 }
@@ -126,28 +155,14 @@ void MailWalk::walkDigest(const MailPart& digest, int depth) {
 void MailWalk::showText(const MailPart& leaf) {
   newLine();
   if (stopped) return;
-  auto passing = [this, &leaf](auto convert) {
-    content(leaf, [this, &convert](std::string_view piece) {
-      convert(piece);
-      give(converted);
-      converted.clear();
-      return !stopped;
-    });
-  };
-  if (isType(leaf, "text", "html")) {
-    HtmlText html;
-    passing([&](std::string_view piece) { html.take(piece, converted); });
-    html.finish(converted);
-  } else if (isType(leaf, "text", "plain") && sameWord(leaf.format, "flowed")) {
-    FlowedText flowed(sameWord(leaf.delsp, "yes"));
-    passing([&](std::string_view piece) { flowed.take(piece, converted); });
-    flowed.finish(converted);
-  } else {
-    content(leaf, [this](std::string_view piece) {
-      give(piece);
-      return !stopped;
-    });
-  }
+  ShownText text(leaf);
+  content(leaf, [this, &text](std::string_view piece) {
+    text.take(piece, converted);
+    give(converted);
+    converted.clear();
+    return !stopped;
+  });
+  text.finish(converted);
   give(converted);
   converted.clear();
 }

@@ -33,6 +33,9 @@ struct MailPart {
   std::size_t content = 0;  // a leaf's content, by the number its builder knows it by
 };
 
+// Whether part's type is type/subtype, in any case; subtype "*" stands for any.
+bool isMailType(const MailPart& part, std::string_view type, std::string_view subtype);
+
 // Gives a leaf's content, decoded from its transfer encoding, piece by piece
 // to take until take returns false.
 using PartContent =
@@ -53,15 +56,18 @@ struct MailWalk {
   // Shows the next message of the file, a part that holds it (Shape::kMessage).
   // False once the sink has stopped the reading.
   bool show(const MailPart& message);
-  // Each text part that showing message would give content of, in turn.
-  static void shownParts(const MailPart& message, const std::function<void(const MailPart&)>& leaf);
+  // What showing message would read, in turn: each text part whose content
+  // it would show, and each part it would show the message of that is not
+  // there (one that holds a message but no body).
+  static void shownParts(const MailPart& message, const std::function<void(const MailPart&)>& each);
 
   MailSink& sink;
   PartContent content;
   bool stopped = false;
-  bool line_open = false;                  // the text so far does not end with a newline
-  const MailMessage* announced = nullptr;  // the message whose text is being given
-  std::string converted;                   // a piece of text as shown
+  bool line_open = false;                       // the text so far does not end with a newline
+  const MailMessage* announced = nullptr;       // the message whose text is being given
+  std::function<void(const MailPart&)> unread;  // hears of a message reached that is not there
+  std::string converted;                        // a piece of text as shown
 
   void give(std::string_view text);
   void newLine();

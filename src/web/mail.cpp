@@ -2,60 +2,135 @@
 
 #include <cstdint>
 
-#include "mail/flowed.h"
-#include "mail/html.h"
 #include "mail/mailbox.h"
-
-PartKind partKindFor(std::string_view name) {
-  if (name == "html") return PartKind::kHtml;
-  if (name == "flowed") return PartKind::kFlowed;
-  if (name == "flowed-delsp") return PartKind::kFlowedDelSp;
-  return PartKind::kPlain;
-}
 
 namespace {
 
-// A part or message starts on a line of its own, as the program's reader
-// gives them, so that their lines do not run together.
-void newLine(PageMail& mail) {
-  if (mail.messages.empty()) return;
-  std::string& text = mail.messages.back().text;
-  if (!text.empty() && text.back() != '\n') text += '\n';
+using Shape = MailPart::Shape;
+
+// Where part number n stands among the open parts; -1 when it is not open.
+int openAt(const PageMail& mail, int n) {
+  for (std::size_t i = mail.open.size(); i-- > 0;)
+    if (mail.open[i].number == n) return static_cast<int>(i);
+  return -1;
+}
+
+// The open parts after the one at at are given all they hold.
+void closeAfter(PageMail& mail, int at) {
+  while (mail.open.size() > static_cast<std::size_t>(at) + 1) mail.open.pop_back();
+}
+
+// A new part, numbered next.
+int numbered(PageMail& mail, MailPart& part) {
+  part.content = mail.given.size();
+  mail.given.emplace_back();
+  return static_cast<int>(part.content);
 }
 
 }  // namespace
 
-void startMailMessage(PageMail& mail, const std::string& sender, long long date) {
-  newLine(mail);
-  mail.messages.push_back({sender, date, {}});
-}
-
-void addMailPart(PageMail& mail, std::string_view bytes, PartKind kind) {
-  if (mail.messages.empty()) mail.messages.emplace_back();
-  newLine(mail);
-  std::string& text = mail.messages.back().text;
-  switch (kind) {
-    case PartKind::kHtml: {
-      HtmlText html;
-      html.take(bytes, text);
-      html.finish(text);
-      return;
-    }
-    case PartKind::kFlowed:
-    case PartKind::kFlowedDelSp: {
-      FlowedText flowed(kind == PartKind::kFlowedDelSp);
-      flowed.take(bytes, text);
-      flowed.finish(text);
-      return;
-    }
-    default:
-      text.append(bytes);
+int addMailMessage(PageMail& mail, int in, const std::string& sender, long long date) {
+  MailMessage start;
+  start.sender = sender;
+  start.dated = date != 0;
+  start.date = date;
+  if (in == -1) {
+    mail.messages.emplace_back();
+    MailPart& message = mail.messages.back();
+    message.shape = Shape::kMessage;
+    message.start = std::move(start);
+    int n = numbered(mail, message);
+    mail.given[static_cast<std::size_t>(n)].message = true;
+    mail.open = {{n, -1, &message}};
+    return n;
   }
+  int at = openAt(mail, in);
+  if (at < 0) return -1;
+  PageMail::Open holder = mail.open[static_cast<std::size_t>(at)];
+  if (holder.part->shape != Shape::kMessage || mail.given[static_cast<std::size_t>(in)].message ||
+      holder.depth > kDeepestPart)
+    return -1;
+  closeAfter(mail, at);
+  holder.part->start = std::move(start);
+  mail.given[static_cast<std::size_t>(in)].message = true;
+  return in;
 }
 
-MessageScan scanMail(const PageMail& mail) {
+int addMailPart(PageMail& mail, int in, std::string_view type, std::string_view format,
+                std::string_view delsp, std::string_view disposition) {
+  int at = openAt(mail, in);
+  if (at < 0) return -1;
+  PageMail::Open holder = mail.open[static_cast<std::size_t>(at)];
+  Shape shape = holder.part->shape;
+  if (holder.depth > kDeepestPart || shape == Shape::kLeaf ||
+      (shape == Shape::kMessage &&
+       (!mail.given[static_cast<std::size_t>(in)].message || !holder.part->parts.empty())))
+    return -1;
+  closeAfter(mail, at);
+  holder.part->parts.emplace_back();
+  MailPart& part = holder.part->parts.back();
+  if (type.empty()) type = "text/plain";
+  // A type without its subtype is none that a reader shows.
+  std::size_t slash = type.find('/');
+  if (slash != std::string_view::npos) {
+    part.type = type.substr(0, slash);
+    part.subtype = type.substr(slash + 1);
+  }
+  part.format = format;
+  part.delsp = delsp;
+  part.disposition = disposition;
+  // The page's parser takes a multipart apart, and gives a message/rfc822
+  // part's message whole, for the page to take apart in its turn.
+  if (isMailType(part, "multipart", "*"))
+    part.shape = Shape::kMultipart;
+  else if (isMailType(part, "message", "rfc822"))
+    part.shape = Shape::kMessage;
+  int n = numbered(mail, part);
+  mail.open.push_back({n, holder.depth + 1, &part});
+  return n;
+}
+
+WantedMail wantedMail(const PageMail& mail) {
+  WantedMail wanted;
+  for (const MailPart& message : mail.messages) {
+    MailWalk::shownParts(message, [&](const MailPart& part) {
+      int n = static_cast<int>(part.content);
+      // A message given without a body is one its parser could not read.
+      if (part.shape != Shape::kMessage)
+        wanted.contents.push_back(n);
+      else if (!mail.given[part.content].message)
+        wanted.messages.push_back(n);
+    });
+  }
+  return wanted;
+}
+
+void addMailContent(PageMail& mail, int part, std::string_view bytes) {
+  if (part >= 0 && static_cast<std::size_t>(part) < mail.given.size())
+    mail.given[static_cast<std::size_t>(part)].content = bytes;
+}
+
+std::vector<ShownMessage> shownMail(const PageMail& mail) {
+  std::vector<ShownMessage> shown;
+  MailSink sink;
+  sink.message = [&shown](const MailMessage& m) {
+    shown.push_back({m.sender, m.dated ? m.date : 0, {}});
+  };
+  sink.text = [&shown](std::string_view text) {
+    if (!shown.empty()) shown.back().text += text;
+    return true;
+  };
+  MailWalk walk(sink,
+                [&mail](const MailPart& leaf, const std::function<bool(std::string_view)>& take) {
+                  take(mail.given[leaf.content].content);
+                });
+  for (const MailPart& message : mail.messages) walk.show(message);
+  return shown;
+}
+
+MessageScan scanMail(const std::vector<ShownMessage>& messages) {
   MarkerScanner scanner;
-  for (const PageMail::Message& message : mail.messages) {
+  for (const ShownMessage& message : messages) {
     scanner.nextMessage();
     scanner.feed(message.text);
   }
@@ -65,8 +140,8 @@ MessageScan scanMail(const PageMail& mail) {
   return scan;
 }
 
-void pollPageMail(ShelfPoll& poll, const PageMail& mail) {
-  for (const PageMail::Message& message : mail.messages)
+void pollPageMail(ShelfPoll& poll, const std::vector<ShownMessage>& messages) {
+  for (const ShownMessage& message : messages)
     pollMail(poll, message.sender, message.date, message.text);
 }
 

@@ -1,6 +1,6 @@
-// Mail on the page: the page's MIME parser takes each message apart, and its
-// parts come here to be turned into the text a mail reader shows, by the
-// program's own rules, message by message.
+// Mail on the page: the page's MIME parser takes each message apart and gives
+// its parts here as it took them; which of them a reader sees, and the text
+// they show, are decided by the mail module's walk, as in the program.
 #pragma once
 
 #include <string>
@@ -8,37 +8,71 @@
 #include <vector>
 
 #include "datastring/scanner.h"
+#include "mail/parts.h"
 #include "shelf/modes.h"
 
-// How a text part is shown.
-enum class PartKind { kPlain, kHtml, kFlowed, kFlowedDelSp };
-
-// The part kind a name (plain, html, flowed, flowed-delsp) stands for; plain
-// for any other.
-PartKind partKindFor(std::string_view name);
-
 struct PageMail {
-  struct Message {
-    std::string sender;  // the first address in From; empty when there is none
-    long long date = 0;  // seconds since 1970; 0 when unknown
-    std::string text;    // as its reader shows it
+  std::vector<MailPart> messages;  // the file's, each as the part that holds it
+  // By part number, in the order given: each part's content, and whether a
+  // part that holds a message has been given it.
+  struct Given {
+    std::string content;
+    bool message = false;
   };
-  std::vector<Message> messages;
+  std::vector<Given> given;
+  // The last part given and the parts that hold it, up to its message of the
+  // file: only these can be given more.
+  struct Open {
+    int number;
+    int depth;
+    MailPart* part;
+  };
+  std::vector<Open> open;
 };
 
-// Starts the mail's next message.
-void startMailMessage(PageMail& mail, const std::string& sender, long long date);
+// Parts are given in the order they stand, each one followed by what it
+// holds, so that only a part still open can take more.
 
-// Adds a text part of the current message, decoded from its transfer
-// encoding, on a line of its own.
-void addMailPart(PageMail& mail, std::string_view bytes, PartKind kind);
+// Gives a message: the file's next one when in is -1, else the one part in
+// holds (a message/rfc822 part). Returns the number of the part that holds
+// it, under which its body is given; -1 when in holds no message still to be
+// given or lies too deep for a reader to see what it holds.
+int addMailMessage(PageMail& mail, int in, const std::string& sender, long long date);
 
-// The mail searched as READ searches it: each message's text in turn, a
-// Ctrl-Z ending only its own.
-MessageScan scanMail(const PageMail& mail);
+// Gives the next part of the multipart in, or the body of the message in:
+// type is Content-Type's value (text/plain when empty), format and delsp its
+// parameters, disposition Content-Disposition's value. Returns its number; -1
+// when in holds no more parts or the part lies deeper than a reader reads
+// (then what it holds is not wanted either).
+int addMailPart(PageMail& mail, int in, std::string_view type, std::string_view format,
+                std::string_view delsp, std::string_view disposition);
+
+// What a reader would read of the mail given, in turn: the text parts whose
+// content it shows, and the message/rfc822 parts whose message it would show
+// but which has not been given.
+struct WantedMail {
+  std::vector<int> contents;
+  std::vector<int> messages;
+};
+WantedMail wantedMail(const PageMail& mail);
+
+// Gives the content of part number part, decoded from its transfer encoding.
+void addMailContent(PageMail& mail, int part, std::string_view bytes);
+
+// The mail's messages as its reader shows them.
+struct ShownMessage {
+  std::string sender;  // the first address in From; empty when there is none
+  long long date = 0;  // seconds since 1970; 0 when unknown
+  std::string text;
+};
+std::vector<ShownMessage> shownMail(const PageMail& mail);
+
+// The mail's messages searched as READ searches them: each one's text in
+// turn, a Ctrl-Z ending only its own.
+MessageScan scanMail(const std::vector<ShownMessage>& messages);
 
 // Counts every message of the mail into poll, one vote per sender.
-void pollPageMail(ShelfPoll& poll, const PageMail& mail);
+void pollPageMail(ShelfPoll& poll, const std::vector<ShownMessage>& messages);
 
 // The messages of a mailbox held in memory, each one's bytes [start, end)
 // after its separator line; none when bytes is no mailbox.

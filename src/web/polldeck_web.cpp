@@ -202,20 +202,46 @@ const char* pd_mailbox(const char* bytes, size_t size) {
 
 void pd_mail_start(void) { state().mail = PageMail(); }
 
-void pd_mail_message(const char* sender, double date) {
-  startMailMessage(state().mail, text(sender), static_cast<long long>(date));
+int pd_mail_message(int part, const char* sender, double date) {
+  return addMailMessage(state().mail, part, text(sender), static_cast<long long>(date));
 }
 
-void pd_mail_part(const char* bytes, size_t size, const char* kind) {
-  addMailPart(state().mail, bytesOf(bytes, size), partKindFor(text(kind)));
+int pd_mail_part(int in, const char* type, const char* format, const char* delsp,
+                 const char* disposition) {
+  return addMailPart(state().mail, in, text(type), text(format), text(delsp), text(disposition));
+}
+
+const char* pd_mail_wanted(void) {
+  WantedMail wanted = wantedMail(state().mail);
+  auto numbers = [](const std::vector<int>& parts) {
+    std::string list;
+    for (int part : parts) list += (list.empty() ? "" : ",") + std::to_string(part);
+    return "[" + list + "]";
+  };
+  return answer(JsonObject()
+                    .raw("contents", numbers(wanted.contents))
+                    .raw("messages", numbers(wanted.messages))
+                    .done());
+}
+
+void pd_mail_content(int part, const char* bytes, size_t size) {
+  addMailContent(state().mail, part, bytesOf(bytes, size));
 }
 
 const char* pd_read_mail(const char* style) {
-  Read read = readScanned(state().shelf, scanMail(state().mail), reportStyleFor(text(style)));
-  return answer(resultFields(read.result).raw("profile", profileJson(read)).done());
+  std::vector<ShownMessage> shown = shownMail(state().mail);
+  Read read = readScanned(state().shelf, scanMail(shown), reportStyleFor(text(style)));
+  return answer(resultFields(read.result)
+                    .raw("profile", profileJson(read))
+                    .number("messages", static_cast<long long>(shown.size()))
+                    .done());
 }
 
-void pd_poll_add_mail(void) { pollPageMail(state().poll, state().mail); }
+int pd_poll_add_mail(void) {
+  std::vector<ShownMessage> shown = shownMail(state().mail);
+  pollPageMail(state().poll, shown);
+  return static_cast<int>(shown.size());
+}
 
 const char* pd_file(void) { return state().file.data(); }
 

@@ -77,18 +77,33 @@ const char* pd_poll_results(const char* style);
 int pd_looks_like_mail(const char* bytes, size_t size);
 const char* pd_mailbox(const char* bytes, size_t size);
 
-/* The mail being read: pd_mail_start forgets it; pd_mail_message starts its
-   next message (sender: the first address in From, empty when none; date in
-   seconds since 1970, 0 when unknown); pd_mail_part adds one of its text
-   parts as shown, its bytes decoded from their transfer encoding, kind plain,
-   html, flowed or flowed-delsp. pd_read_mail is READ of it, as
-   pd_read_profile; pd_poll_add_mail counts its messages into the poll, one
-   vote per sender. */
+/* The mail being read, given part by part as the page's MIME parser took it
+   apart; which parts a reader sees and the text they show are decided here.
+   pd_mail_start forgets it. pd_mail_message gives a message (sender: the
+   first address in From, empty when none; date in seconds since 1970, 0 when
+   unknown): the file's next one when part is -1, else the one that part, a
+   message/rfc822 one, holds; it returns the number of the part that holds it,
+   -1 when that part holds no message still to be given or lies too deep.
+   pd_mail_part gives the next part of the multipart numbered in, or the body
+   of the message numbered in: type is its Content-Type (type/subtype, text/
+   plain when empty), format and delsp its parameters, disposition its
+   Content-Disposition's value; it returns the part's number, -1 when in holds
+   no more or the part lies deeper than a reader reads (nothing inside it is
+   wanted then). pd_mail_wanted: {"contents": [...], "messages": [...]}, the
+   numbers of the parts whose content a reader sees, and of the message/rfc822
+   parts whose message it would show but which is not given yet; pd_mail_content
+   gives a part's content, decoded from its transfer encoding. pd_read_mail is
+   READ of the mail, as pd_read_profile, with "messages": how many messages a
+   reader sees (a digest's are messages of their own); pd_poll_add_mail counts
+   them into the poll, one vote per sender, and returns how many. */
 void pd_mail_start(void);
-void pd_mail_message(const char* sender, double date);
-void pd_mail_part(const char* bytes, size_t size, const char* kind);
+int pd_mail_message(int part, const char* sender, double date);
+int pd_mail_part(int in, const char* type, const char* format, const char* delsp,
+                 const char* disposition);
+const char* pd_mail_wanted(void);
+void pd_mail_content(int part, const char* bytes, size_t size);
 const char* pd_read_mail(const char* style);
-void pd_poll_add_mail(void);
+int pd_poll_add_mail(void);
 
 /* The file of the last mode run: its bytes and how many. */
 const char* pd_file(void);

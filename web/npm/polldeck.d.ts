@@ -113,16 +113,36 @@ export type PollResult = Result<'results' | 'notfound' | 'malformed'> & {
   datastrings?: number;
   /** With results: the writers whose votes count. */
   writers?: number;
+  /** When mail was polled: the mail messages counted. */
+  mailMessages?: number;
 };
 
-/** A mail message taken apart by a MIME parser: its sender, its date and
- * the text parts a reader sees, decoded from their transfer encoding. */
+/** A mail message as a MIME parser took it apart: its sender, its date and
+ * its body. Which of its parts a reader sees is the core's to decide. */
 export interface MailMessage {
   /** The first address in From; empty when there is none. */
   sender: string;
   /** Seconds since 1970; 0 when unknown. */
   date: number;
-  parts: { bytes: Uint8Array; kind: 'plain' | 'html' | 'flowed' | 'flowed-delsp' }[];
+  /** Null when the message could not be read. */
+  body: MailPart | null;
+}
+
+/** A part of a mail message, as its MIME parser gives it. */
+export interface MailPart {
+  /** Content-Type's type/subtype; text/plain when empty. */
+  type: string;
+  /** Content-Type's format and delsp parameters. */
+  format?: string;
+  delsp?: string;
+  /** Content-Disposition's value, such as inline or attachment. */
+  disposition?: string;
+  /** A multipart's parts. */
+  parts?: MailPart[];
+  /** A message/rfc822 part's message, once taken apart (see unreadMessages). */
+  message?: MailMessage;
+  /** The content, decoded from its transfer encoding. */
+  content?: Uint8Array | ArrayBuffer | null;
 }
 
 /** A line's datastring in a text, where a browser finds it. */
@@ -162,8 +182,12 @@ export interface Polldeck {
   looksLikeMail(bytes: Bytes): boolean;
   /** A mailbox's messages, each one's bytes [start, end) after its separator line. */
   mailboxMessages(bytes: Bytes): [number, number][];
-  /** READ of mail taken apart, its parts shown as a mail reader shows them. */
-  readMail(mail: MailMessage[], style?: ReadStyle): ReadResult;
+  /** The message/rfc822 parts of mail whose message a reader would see but that are not
+   * taken apart yet: give each its message and ask again, until there are none. */
+  unreadMessages(mail: MailMessage[]): MailPart[];
+  /** READ of mail taken apart, its parts shown as a mail reader shows them; messages: how
+   * many messages the reader sees (a digest's are messages of their own). */
+  readMail(mail: MailMessage[], style?: ReadStyle): ReadResult & { messages: number };
 }
 
 /** A new core; each has its own questionnaires. */

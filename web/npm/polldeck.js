@@ -35,15 +35,39 @@ function polldeckOf(m) {
   // The file the last call wrote, copied out of the core's memory.
   const file = () => m.HEAPU8.slice(m._pd_file(), m._pd_file() + m._pd_file_size());
   const withFile = (result) => ({ ...result, file: result.file ? file() : null });
-  // Mail taken apart ([{sender, date, parts: [{bytes, kind}]}]) handed to the
-  // core, which makes each part's text as a mail reader shows it.
+  // Texts handed over together, each valid while use runs.
+  const withTexts = (texts, use, at = []) =>
+    at.length === texts.length
+      ? use(...at)
+      : withText(texts[at.length] || '', (t) => withTexts(texts, use, [...at, t]));
+  // Mail taken apart (see MailMessage in polldeck.d.ts) handed to the core as
+  // its parser took it apart. The core decides which parts a reader sees; it
+  // numbers the parts it takes, and says which of them it wants more of.
   function giveMail(mail) {
     m._pd_mail_start();
-    for (const message of mail) {
-      withText(message.sender || '', (s) => m._pd_mail_message(s, message.date || 0));
-      for (const part of message.parts) {
-        withBytes(part.bytes, (b, size) => withText(part.kind, (k) => m._pd_mail_part(b, size, k)));
-      }
+    const parts = [];
+    function givePart(part, into) {
+      const n = withTexts([part.type, part.format, part.delsp, part.disposition],
+                          (t, f, d, c) => m._pd_mail_part(into, t, f, d, c));
+      if (n < 0) return;
+      parts[n] = part;
+      for (const inner of part.parts || []) givePart(inner, n);
+      if (part.message) giveMessage(part.message, n);
+    }
+    function giveMessage(message, into) {
+      const n = withText(message.sender || '', (s) => m._pd_mail_message(into, s, message.date || 0));
+      if (n >= 0 && message.body) givePart(message.body, n);
+    }
+    for (const message of mail) giveMessage(message, -1);
+    const wanted = json(m._pd_mail_wanted());
+    return { contents: wanted.contents.map((n) => [n, parts[n]]),
+             messages: wanted.messages.map((n) => parts[n]) };
+  }
+  // The same with the contents a reader sees.
+  function giveShownMail(mail) {
+    for (const [n, part] of giveMail(mail).contents) {
+      withBytes(bytesOf(part.content || new Uint8Array(), 'a part\'s content'),
+                (b, size) => m._pd_mail_content(n, b, size));
     }
   }
 
@@ -69,22 +93,25 @@ function polldeckOf(m) {
       const all = Array.from(messages, (message) =>
         message && message.mail ? message : bytesOf(message, 'a message'));
       m._pd_poll_start();
+      let mailMessages = null;
       for (const message of all) {
         if (message.mail) {
-          giveMail(message.mail);
-          m._pd_poll_add_mail();
+          giveShownMail(message.mail);
+          mailMessages = (mailMessages || 0) + m._pd_poll_add_mail();
         } else {
           withBytes(message, (b, size) => m._pd_poll_add(b, size));
         }
       }
-      return withFile(withText(style, (s) => json(m._pd_poll_results(s))));
+      const results = withFile(withText(style, (s) => json(m._pd_poll_results(s))));
+      return mailMessages === null ? results : { ...results, mailMessages };
     },
     looksLikeMail: (bytes) =>
       withBytes(bytesOf(bytes, 'a message'), (b, size) => m._pd_looks_like_mail(b, size) === 1),
     mailboxMessages: (bytes) =>
       withBytes(bytesOf(bytes, 'a message'), (b, size) => json(m._pd_mailbox(b, size))).messages,
+    unreadMessages: (mail) => giveMail(mail).messages,
     readMail: (mail, style = 'NOANSI') => {
-      giveMail(mail);
+      giveShownMail(mail);
       return withFile(withText(style, (s) => json(m._pd_read_mail(s))));
     },
     marks: (text) =>
