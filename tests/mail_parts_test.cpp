@@ -65,9 +65,9 @@ Shown show(const Parts& parts, const std::vector<MailPart>& messages, std::size_
     shown.log += text;
     return ++pieces != stop_after;
   };
-  MailWalk walk(sink, [&](const MailPart& leaf, const std::function<bool(std::string_view)>& take) {
+  MailWalk walk(sink, [&](const MailPart& leaf, MailWalk& to) {
     shown.read.push_back(leaf.content);
-    take(parts.contents[leaf.content]);
+    to.take(parts.contents[leaf.content]);
   });
   for (const MailPart& m : messages)
     if (!walk.show(m)) break;

@@ -1,5 +1,6 @@
 #include "mail/parts.h"
 
+#include "ascii.h"
 #include "mail/flowed.h"
 #include "mail/html.h"
 
@@ -11,11 +12,8 @@ using Shape = MailPart::Shape;
 // case, in ASCII.
 bool sameWord(std::string_view written, std::string_view word) {
   if (written.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = written[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (lower(written[i]) != word[i]) return false;
   return true;
 }
 
@@ -37,6 +35,12 @@ const MailPart* shownAlternative(const MailPart& alternative) {
     if (!instead && (isMailType(part, "text", "*") || part.shape != Shape::kLeaf)) instead = &part;
   }
   return instead;
+}
+
+}  // namespace
+
+bool isMailType(const MailPart& part, std::string_view type, std::string_view subtype) {
+  return sameWord(part.type, type) && (subtype == "*" || sameWord(part.subtype, subtype));
 }
 
 // A text part's text as a reader sees it: HTML reduced to its text, format=
@@ -65,12 +69,6 @@ struct ShownText {
   FlowedText flowed_text;
 };
 
-}  // namespace
-
-bool isMailType(const MailPart& part, std::string_view type, std::string_view subtype) {
-  return sameWord(part.type, type) && (subtype == "*" || sameWord(part.subtype, subtype));
-}
-
 bool MailWalk::show(const MailPart& message) {
   startMessage(message.start);
   if (!message.parts.empty()) walk(message.parts.front(), 0);
@@ -80,11 +78,9 @@ bool MailWalk::show(const MailPart& message) {
 
 void MailWalk::shownParts(const MailPart& message,
                           const std::function<void(const MailPart&)>& each) {
+  // Nothing is read, so the sink hears nothing.
   MailSink quiet;
-  quiet.text = [](std::string_view) { return true; };
-  MailWalk walk(quiet, [&each](const MailPart& part, const std::function<bool(std::string_view)>&) {
-    each(part);
-  });
+  MailWalk walk(quiet, [&each](const MailPart& part, MailWalk&) { each(part); });
   walk.unread = each;
   walk.show(message);
 }
@@ -156,13 +152,18 @@ void MailWalk::showText(const MailPart& leaf) {
   newLine();
   if (stopped) return;
   ShownText text(leaf);
-  content(leaf, [this, &text](std::string_view piece) {
-    text.take(piece, converted);
-    give(converted);
-    converted.clear();
-    return !stopped;
-  });
+  shown = &text;
+  content(leaf, *this);
+  shown = nullptr;
   text.finish(converted);
   give(converted);
   converted.clear();
+}
+
+bool MailWalk::take(std::string_view piece) {
+  if (!shown || stopped) return false;
+  shown->take(piece, converted);
+  give(converted);
+  converted.clear();
+  return !stopped;
 }

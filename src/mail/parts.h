@@ -1,8 +1,8 @@
 // A mail message's parts as its MIME parser took it apart, and the one walk
 // over them that decides what a mail reader shows of it: which parts, in which
 // order, how each one's text is made, and where a message of its own starts.
-// The program's mail module builds the parts from GMime, the page from its own
-// parser; neither knows more of mail than what their parser told them.
+// The program's mail module builds the parts from GMime's objects, the page
+// from what its own parser gives; neither decides what a reader sees.
 #pragma once
 
 #include <cstddef>
@@ -30,16 +30,17 @@ struct MailPart {
   // A multipart's parts; the message's body, for a part that holds a message.
   std::vector<MailPart> parts;
   MailMessage start;        // who wrote the message held, and when
-  std::size_t content = 0;  // a leaf's content, by the number its builder knows it by
+  std::size_t content = 0;  // the number its builder knows the part (a leaf's content) by
 };
 
 // Whether part's type is type/subtype, in any case; subtype "*" stands for any.
 bool isMailType(const MailPart& part, std::string_view type, std::string_view subtype);
 
-// Gives a leaf's content, decoded from its transfer encoding, piece by piece
-// to take until take returns false.
-using PartContent =
-    std::function<void(const MailPart& leaf, const std::function<bool(std::string_view)>& take)>;
+struct MailWalk;
+
+// Gives a leaf's content, decoded from its transfer encoding, to walk piece by
+// piece (MailWalk::take), until take returns false.
+using PartContent = std::function<void(const MailPart& leaf, MailWalk& walk)>;
 
 // What a mail reader shows of a file's messages, handed to sink: each message
 // as it starts (a digest's messages too, as messages of their own, and the one
@@ -61,6 +62,10 @@ struct MailWalk {
   // there (one that holds a message but no body).
   static void shownParts(const MailPart& message, const std::function<void(const MailPart&)>& each);
 
+  // Takes the next piece of the content being shown; false once the sink has
+  // stopped the reading.
+  bool take(std::string_view piece);
+
   MailSink& sink;
   PartContent content;
   bool stopped = false;
@@ -68,6 +73,7 @@ struct MailWalk {
   const MailMessage* announced = nullptr;       // the message whose text is being given
   std::function<void(const MailPart&)> unread;  // hears of a message reached that is not there
   std::string converted;                        // a piece of text as shown
+  struct ShownText* shown = nullptr;            // the text part being shown
 
   void give(std::string_view text);
   void newLine();

@@ -95,10 +95,7 @@ MailPart partsOf(GMimeObject* object, int depth, std::vector<GMimePart*>& leaves
 
 struct Reader {
   Reader(MailSink& sink, std::vector<char>& buffer)
-      : walk(sink,
-             [this](const MailPart& leaf, const std::function<bool(std::string_view)>& take) {
-               readText(leaf, take);
-             }),
+      : walk(sink, [this](const MailPart& leaf, MailWalk& to) { readText(leaf, to); }),
         piece(buffer) {}
 
   MailWalk walk;
@@ -130,7 +127,7 @@ struct Reader {
   }
 
   // A leaf's content, decoded from its transfer encoding as it is read.
-  void readText(const MailPart& leaf, const std::function<bool(std::string_view)>& take) {
+  void readText(const MailPart& leaf, MailWalk& to) {
     GMimePart* part = leaves[leaf.content];
     GMimeDataWrapper* content = part ? g_mime_part_get_content(part) : nullptr;
     GMimeStream* stored = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
@@ -147,7 +144,7 @@ struct Reader {
     g_mime_stream_reset(decoded);
     for (;;) {
       ssize_t n = g_mime_stream_read(decoded, piece.data(), piece.size());
-      if (n <= 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
+      if (n <= 0 || !to.take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
     }
     g_object_unref(decoded);
   }

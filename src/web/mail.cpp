@@ -120,10 +120,9 @@ std::vector<ShownMessage> shownMail(const PageMail& mail) {
     if (!shown.empty()) shown.back().text += text;
     return true;
   };
-  MailWalk walk(sink,
-                [&mail](const MailPart& leaf, const std::function<bool(std::string_view)>& take) {
-                  take(mail.given[leaf.content].content);
-                });
+  MailWalk walk(sink, [&mail](const MailPart& leaf, MailWalk& to) {
+    to.take(mail.given[leaf.content].content);
+  });
   for (const MailPart& message : mail.messages) walk.show(message);
   return shown;
 }
