@@ -78,7 +78,8 @@ int pd_looks_like_mail(const char* bytes, size_t size);
 const char* pd_mailbox(const char* bytes, size_t size);
 
 /* The mail being read, given part by part as the page's MIME parser took it
-   apart; which parts a reader sees and the text they show are decided here.
+   apart, in the order the parts stand, each followed by what it holds; which
+   parts a reader sees and the text they show are decided here.
    pd_mail_start forgets it. pd_mail_message gives a message (sender: the
    first address in From, empty when none; date in seconds since 1970, 0 when
    unknown): the file's next one when part is -1, else the one that part, a
@@ -87,9 +88,10 @@ const char* pd_mailbox(const char* bytes, size_t size);
    pd_mail_part gives the next part of the multipart numbered in, or the body
    of the message numbered in: type is its Content-Type (type/subtype, text/
    plain when empty), format and delsp its parameters, disposition its
-   Content-Disposition's value; it returns the part's number, -1 when in holds
-   no more or the part lies deeper than a reader reads (nothing inside it is
-   wanted then). pd_mail_wanted: {"contents": [...], "messages": [...]}, the
+   Content-Disposition's value; it returns the part's number, -1 when in can
+   hold no more (it is no multipart or message, has its body, or a part given
+   since stands outside it) or the part lies deeper than a reader reads
+   (nothing inside it is wanted then). pd_mail_wanted: {"contents": [...], "messages": [...]}, the
    numbers of the parts whose content a reader sees, and of the message/rfc822
    parts whose message it would show but which is not given yet; pd_mail_content
    gives a part's content, decoded from its transfer encoding. pd_read_mail is
