@@ -1,5 +1,13 @@
 // What the declarations allow and what they refuse; checked by tsc, not run.
-import { load, read, type Mark, type Polldeck, type Profile } from 'polldeck';
+import {
+  load,
+  read,
+  type MailMessage,
+  type MailPart,
+  type Mark,
+  type Polldeck,
+  type Profile,
+} from 'polldeck';
 
 async function uses(): Promise<void> {
   const core: Polldeck = await load();
@@ -22,6 +30,22 @@ async function uses(): Promise<void> {
   const quoted: boolean = marks[0].quoted;
   core.poll([new ArrayBuffer(1), 'text'], 'CSV');
   void file, datastring, quoted;
+
+  // Mail as a MIME parser took it apart, its forwarded messages given as asked.
+  const mail: MailMessage[] = [
+    {
+      sender: 'hanna@lantern.example',
+      date: 0,
+      body: { type: 'multipart/mixed', parts: [{ type: 'message/rfc822', content: new Uint8Array() }] },
+    },
+  ];
+  for (const part of core.unreadMessages(mail)) part.message = { sender: '', date: 0, body: null };
+  const seen: number = core.readMail(mail, 'MAIL').messages;
+  const counted: number | undefined = core.poll([{ mail }, 'text']).mailMessages;
+  void seen, counted;
+  // @ts-expect-error: a part names its type
+  const untyped: MailPart = { parts: [] };
+  void untyped;
 
   // @ts-expect-error: a message is text or bytes
   core.read(42);
