@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -96,7 +97,8 @@ struct Writers {
   }
 
   std::string header(const std::string& from) {
-    std::string h = "From: " + from + "\n";
+    // A message without a sender counts at once, as a plain file's string does.
+    std::string h = chance(10) ? "" : "From: " + from + "\n";
     if (chance(85)) h += "Date: " + date() + "\n";
     return h + "Subject: poll\nMIME-Version: 1.0\n";
   }
@@ -160,7 +162,7 @@ struct Poll {
 };
 
 Poll pollWith(int readers, const ScratchDir& dir, const std::vector<std::string>& args,
-              const std::string& results) {
+              const std::string& results, const std::string* piped) {
   Readers set(readers);
   // Results inside the folder polled are there before each run; any other
   // results file is not.
@@ -168,7 +170,7 @@ Poll pollWith(int readers, const ScratchDir& dir, const std::vector<std::string>
     dir.write(results, "old results\n");
   else
     std::filesystem::remove(dir.file(results));
-  RunResult r = runBinary(dir.root, args);
+  RunResult r = piped ? runBinaryPiped(dir.root, args, *piped) : runBinary(dir.root, args);
   return {r.status, r.out, r.err, dir.read(results)};
 }
 
@@ -184,20 +186,28 @@ TEST(PollParallelProgram, SeveralReadersCountAsOneDoes) {
     bool results_inside;  // the results file lies in the folder polled
     bool missing_after;   // a path that cannot be opened follows the folder
     int big_messages;     // a mailbox this many messages long, 0: none
+    const char* big_as;   // how it comes: "mbox", "gzip", "gzip cut short", "standard input"
     int status;           // how the run ends
   } cases[] = {
-      {"mail and plain files", 1, 12, false, false, false, 0, 0},
-      {"many small files", 2, 60, false, false, false, 0, 0},
-      {"a malformed questionnaire met somewhere", 3, 30, true, false, false, 0, 20},
-      {"another malformed questionnaire", 4, 30, true, false, false, 0, 20},
-      {"the results file inside the folder", 5, 20, false, true, false, 0, 1},
-      {"the results file inside, before a malformed questionnaire", 6, 20, true, true, false, 0, 1},
-      {"a malformed questionnaire before the results file inside", 14, 20, true, true, false, 0,
+      {"mail and plain files", 1, 12, false, false, false, 0, "", 0},
+      {"many small files", 2, 60, false, false, false, 0, "", 0},
+      {"a malformed questionnaire met somewhere", 3, 30, true, false, false, 0, "", 20},
+      {"another malformed questionnaire", 4, 30, true, false, false, 0, "", 20},
+      {"the results file inside the folder", 5, 20, false, true, false, 0, "", 1},
+      {"the results file inside, before a malformed questionnaire", 18, 20, true, true, false, 0,
+       "", 1},
+      {"a malformed questionnaire before the results file inside", 14, 20, true, true, false, 0, "",
        20},
-      {"a path that cannot be opened after the folder", 7, 15, false, false, true, 0, 1},
-      {"a large mailbox cut into pieces", 8, 6, false, false, false, 20000, 0},
-      {"a large mailbox and a malformed questionnaire", 14, 6, true, false, false, 20000, 20},
-      {"a large mailbox, then a path that cannot be opened", 10, 4, false, false, true, 20000, 1},
+      {"a path that cannot be opened after the folder", 7, 15, false, false, true, 0, "", 1},
+      {"a large mailbox cut into pieces", 8, 6, false, false, false, 20000, "mbox", 0},
+      {"a large mailbox and a malformed questionnaire", 14, 6, true, false, false, 20000, "mbox",
+       20},
+      {"a large mailbox, then a path that cannot be opened", 10, 4, false, false, true, 20000,
+       "mbox", 1},
+      {"a large gzip'd mailbox, read as it is unpacked", 15, 6, true, false, false, 20000, "gzip",
+       20},
+      {"a large gzip'd mailbox cut short", 22, 6, true, false, false, 20000, "gzip cut short", 1},
+      {"a large mailbox through a pipe", 17, 6, true, false, false, 20000, "standard input", 20},
   };
   for (const Case& c : cases) {
     Writers writers(c.seed, c.malformed);
@@ -220,14 +230,32 @@ TEST(PollParallelProgram, SeveralReadersCountAsOneDoes) {
           dir.write(name + ".mbox", writers.mailbox(1 + writers.pick(8)));
       }
     }
-    if (c.big_messages) dir.write("in/m150big.mbox", writers.mailbox(c.big_messages));
+    std::string big = c.big_messages ? writers.mailbox(c.big_messages) : "";
+    std::string big_as = c.big_as;
+    if (big_as == "mbox") dir.write("in/m150big.mbox", big);
+    // Nothing of a stream cut short counts: not even a first message whose
+    // vote, as it has no sender, would count at once.
+    if (big_as == "gzip cut short")
+      big = "From nobody Mon Mar 13 09:00:00 2023\nMIME-Version: 1.0\n\n... PD009:AB\n\n" + big;
+    if (big_as.rfind("gzip", 0) == 0) {
+      dir.write("big.tmp", big);
+      std::string line =
+          "gzip -1 -c '" + dir.file("big.tmp") + "' >'" + dir.file("in/m150big.gz") + "'";
+      ASSERT_EQ(0, std::system(line.c_str()));
+      std::filesystem::remove(dir.file("big.tmp"));
+      if (big_as == "gzip cut short")
+        std::filesystem::resize_file(dir.file("in/m150big.gz"),
+                                     std::filesystem::file_size(dir.file("in/m150big.gz")) / 2);
+    }
+    const std::string* piped = big_as == "standard input" ? &big : nullptr;
     std::string results = c.results_inside ? "in/m120out.txt" : "out.txt";
     std::vector<std::string> args{"POLL", "q/", results, "CSV", "in"};
+    if (piped) args.push_back("-");
     if (c.missing_after) args.push_back("missing.txt");
-    Poll alone = pollWith(1, dir, args, results);
+    Poll alone = pollWith(1, dir, args, results, piped);
     EXPECT_EQ(c.status, alone.status) << c.what << ": " << alone.err;
     for (int readers : {2, 3, 8}) {
-      Poll together = pollWith(readers, dir, args, results);
+      Poll together = pollWith(readers, dir, args, results, piped);
       std::string what = std::string(c.what) + ", " + std::to_string(readers) + " readers";
       EXPECT_EQ(alone.status, together.status) << what;
       EXPECT_EQ(alone.err, together.err) << what;

@@ -33,6 +33,15 @@ struct MailSink {
   bool last_first = false;
   // (Initialised, so that a sink written as {message, text} needs no more.)
   std::function<bool()> message_read = nullptr;
+  // When set, a mailbox that comes as a stream (a pipe, what a decoder gives)
+  // is not read here: piece is handed each piece of its copy, the bytes
+  // [from, to) of the file copy, starting at a separator line, as soon as it
+  // has been written (pieces of about piece_size bytes, the last as the copy
+  // ends); then copied hears whether all of it could be copied, while copy is
+  // still open.
+  std::function<void(int copy, std::int64_t from, std::int64_t to)> piece = nullptr;
+  std::function<void(bool all)> copied = nullptr;
+  std::int64_t piece_size = 0;
 };
 
 // True when bytes, the start of a file, are Internet mail: a header block

@@ -12,6 +12,7 @@
 #include "mail/mail.h"
 #include "mail/mailbox.h"
 #include "mail/plain_message.h"
+#include "mail/separator.h"
 #include "mail/spool.h"
 
 namespace {
@@ -74,11 +75,57 @@ bool readThroughModule(int fd, MailSink& sink) {
   return readMailboxMessages(fd, sink, readMessageThroughModule);
 }
 
+// A separator found this near the end of what has been written so far may not
+// be one once the rest is there: the lines after it tell.
+constexpr std::int64_t kUnsure = 2 * static_cast<std::int64_t>(kLongestSeparator) + 64;
+
+// Copies first and what source gives after it into copy, handing sink each
+// piece of the mailbox as soon as its end is known.
+bool copyInPieces(int copy, std::string_view first, BlockSource& source, MailSink& sink) {
+  std::int64_t written = 0, from = 0;
+  // The next piece ends at the first separator from searched on; none starts
+  // between the end wanted and searched.
+  std::int64_t searched = sink.piece_size;
+  // Gives the pieces whose ends lie in what has been written; all: the copy is whole.
+  auto cut = [&](bool all) {
+    while (written >= searched + (all ? 0 : kUnsure)) {
+      MailboxCutter cutter(copy);
+      std::int64_t at = cutter.separatorFrom(searched);
+      if (at < 0) return false;
+      if (at >= written || (!all && at + kUnsure > written)) {
+        searched = std::max(searched, std::min(at, written) - kUnsure);
+        if (all) break;
+        return true;
+      }
+      sink.piece(copy, from, at);
+      from = at;
+      searched = at + sink.piece_size;
+    }
+    if (all) sink.piece(copy, from, written);
+    return true;
+  };
+  bool copied = writeAll(copy, first);
+  written = static_cast<std::int64_t>(first.size());
+  for (std::string_view block = source.next(); copied && !block.empty(); block = source.next()) {
+    copied = writeAll(copy, block);
+    written += static_cast<std::int64_t>(block.size());
+    copied = copied && cut(false);
+  }
+  copied = copied && !source.failed() && cut(true);
+  sink.copied(copied);
+  return copied;
+}
+
 // Copies first and what source gives after it into a temporary file and reads
 // the mail from there.
 bool readCopied(std::string_view first, BlockSource& source, MailSink& sink) {
   int copy = temporaryFile();
   if (copy < 0) return false;
+  if (sink.piece && sink.piece_size > 0 && startsMailbox(first)) {
+    bool copied = copyInPieces(copy, first, source, sink);
+    ::close(copy);
+    return copied;
+  }
   bool copied = writeAll(copy, first);
   for (std::string_view block = source.next(); copied && !block.empty(); block = source.next())
     copied = writeAll(copy, block);

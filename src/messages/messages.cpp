@@ -115,3 +115,17 @@ bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t t
   failure = readFailure(in);
   return false;
 }
+
+bool readCopyPiece(const std::string& path, const std::string& name, std::int64_t from,
+                   std::int64_t to, MessageSink& sink, std::string& failure) {
+  FileBlocks file;
+  MailSink mail = mailSinkOf(sink);
+  if (file.open(path) && readMailPiece(blocksOf(file).seekable_fd, from, to, mail)) return true;
+  failure = cantOpenMessage(name);
+  return false;
+}
+
+bool comesAsStream(const std::string& path) {
+  FileBlocks file;
+  return file.open(path) && isPacked(file.next());
+}

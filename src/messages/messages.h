@@ -35,3 +35,13 @@ bool mailboxPiecesOf(const std::string& path, std::int64_t piece,
 // gives for the whole file.
 bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t to,
                       MessageSink& sink, std::string& failure);
+
+// The same for a piece of a stream's copy (see MessageSink::mailbox_piece),
+// opened at path and named name in messages: only its messages, the copy's
+// start and bytes having been told as its stream's.
+bool readCopyPiece(const std::string& path, const std::string& name, std::int64_t from,
+                   std::int64_t to, MessageSink& sink, std::string& failure);
+
+// True when the bytes of the file at path come through a decoder (a
+// compressed file): as a stream, which cannot be read from where one likes.
+bool comesAsStream(const std::string& path);

@@ -62,6 +62,11 @@ struct MessageSink {
   // as mail, in place of readAsMail (mail/mail.h): a reading on behalf of
   // another process leaves what is said, and how a run ends, to it.
   std::function<bool(const std::string& path)> mail_met;
+  // When set, a mailbox that comes as a stream is handed over in pieces of
+  // its copy as it is copied, instead of being read (see MailSink::piece).
+  std::function<void(int copy, std::int64_t from, std::int64_t to)> mailbox_piece;
+  std::function<void(bool all)> mailbox_copied;
+  std::int64_t piece_size = 0;
 };
 
 // Tells sink how far the reading has come, when it asks.

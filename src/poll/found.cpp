@@ -138,6 +138,12 @@ void FoundRecorder::pathEnded() {
   written();
 }
 
+void FoundRecorder::fromStream(std::int64_t stream) {
+  tag('C');
+  putNumber(records, stream);
+  written();
+}
+
 void FoundRecorder::written() {
   if (!pass_on) return;
   pass_on(records);
@@ -249,6 +255,9 @@ void FoundCounter::countRecords(std::string_view records) {
         throw std::bad_alloc();
       case 'Z':
         countHeld();
+        break;
+      case 'C':
+        if (failed_streams.count(in.number())) return;
         break;
     }
   }

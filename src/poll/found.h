@@ -4,6 +4,7 @@
 // POLL in another process hands its findings back.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -36,6 +37,8 @@ struct FoundRecorder {
   // Written down by POLL itself, not by a reading: one of its paths has been
   // read to its end.
   void pathEnded();
+  // What follows comes from a piece of the copy of stream number stream.
+  void fromStream(std::int64_t stream);
 
   void tag(char tag);
   void written();
@@ -71,6 +74,9 @@ struct FoundCounter {
   // cut into pieces), told where a single reading would have loaded it: as
   // mail is first met.
   std::string mail_notice;
+  // Streams whose copy failed: what their pieces found is not counted, as
+  // nothing of such a stream is counted by a single reading.
+  std::set<std::int64_t> failed_streams;
 
   // Counts records; ends the run as a single reading would have ended it.
   void countRecords(std::string_view records);

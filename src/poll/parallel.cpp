@@ -7,6 +7,10 @@
 #include <ostream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "dostext.h"
 #include "exit.h"
 #include "messages/bases.h"
@@ -24,6 +28,9 @@ namespace {
 constexpr std::int64_t kPiecesPerReader = 8;
 constexpr std::int64_t kLeastPiece = std::int64_t{2} << 20;
 constexpr std::int64_t kMostPiece = std::int64_t{64} << 20;
+// A compressed file smaller than this is read by a reader on its own, as any
+// small file is: the parent does not even look into it.
+constexpr std::int64_t kLeastStream = std::int64_t{256} << 10;
 
 // A job: a whole file ('F', whether it was found in a folder, whether it is
 // standard input) or a piece of a mailbox ('P', from and to), then the path.
@@ -46,6 +53,18 @@ std::string fileJob(const std::string& path, bool in_folder, bool standard_input
   return job + path;
 }
 
+// A piece of a stream's copy ('C', the stream's number, from and to, the
+// length of the path to open), then the path and the name of the stream.
+std::string copyJob(std::int64_t stream, const std::string& path, const std::string& name,
+                    std::int64_t from, std::int64_t to) {
+  std::string job = "C";
+  putNumber(job, stream);
+  putNumber(job, from);
+  putNumber(job, to);
+  putNumber(job, static_cast<std::int64_t>(path.size()));
+  return job + path + name;
+}
+
 std::string pieceJob(const std::string& path, std::int64_t from, std::int64_t to) {
   std::string job = "P";
   putNumber(job, from);
@@ -64,7 +83,12 @@ std::string readJob(const std::string& job, std::ostringstream* said) {
   std::string failure;
   try {
     bool read;
-    if (job[0] == 'P') {
+    if (job[0] == 'C') {
+      recorder.fromStream(numberAt(job, 1));
+      std::size_t length = static_cast<std::size_t>(numberAt(job, 25));
+      read = readCopyPiece(job.substr(33, length), job.substr(33 + length), numberAt(job, 9),
+                           numberAt(job, 17), sink, failure);
+    } else if (job[0] == 'P') {
       read = readMailboxPiece(job.substr(17), numberAt(job, 1), numberAt(job, 9), sink, failure);
     } else {
       std::string path = job.substr(3);
@@ -92,10 +116,56 @@ std::string failed(const std::string& failure) {
   return recorder.records;
 }
 
+// A stream's copy is cut into pieces of this size; what it holds is not known
+// before it has all come.
+constexpr std::int64_t kStreamPiece = kLeastPiece;
+
+// Reads a file here, counting what it finds as it goes, as POLL reading by
+// itself does: standard input, a pipe or a compressed file, whose bytes come
+// as a stream. A mailbox among them is copied as it comes, and the pool reads
+// each piece of the copy as soon as it has been written.
+void readHere(Pool& pool, FoundCounter& counter, const std::string& path, bool standard_input,
+              bool in_folder) {
+  pool.finish();
+  FoundRecorder recorder;
+  recorder.pass_on = [&counter](std::string_view record) { counter.countRecords(record); };
+  MessageFinder finder;
+  MessageSink sink = recordingSink(recorder, finder);
+#ifdef __linux__
+  // The readers open the copy, which has no name, through the parent's descriptor.
+  static std::int64_t streams = 0;
+  std::int64_t stream = ++streams;
+  bool holding = false;
+  std::size_t held = 0;
+  sink.piece_size = kStreamPiece;
+  sink.mailbox_piece = [&](int copy, std::int64_t from, std::int64_t to) {
+    if (!holding) held = pool.hold();
+    holding = true;
+    std::string opened = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(copy);
+    pool.give(copyJob(stream, opened, path, from, to));
+  };
+  // What the pieces found counts only once the whole stream has come.
+  sink.mailbox_copied = [&](bool all) {
+    if (!all) counter.failed_streams.insert(stream);
+    if (holding) pool.release(held, "");
+    holding = false;
+    pool.finish();
+  };
+#endif
+  std::string failure;
+  bool read = readMessageFile(path, standard_input, sink, failure) || (in_folder && isGone(path));
+  endMessage(finder);
+  if (!read) recorder.failed(failure);
+}
+
 // Hands the pool a file, cut into pieces when it is a large mailbox.
 void giveFile(Pool& pool, int readers, FoundCounter& counter, const std::string& path,
               bool in_folder) {
   long long size = regularFileSize(path);
+  if (size < 0 || (size >= kLeastStream && comesAsStream(path))) {
+    readHere(pool, counter, path, false, in_folder);
+    return;
+  }
   std::int64_t piece =
       std::clamp<std::int64_t>(size / (kPiecesPerReader * readers), kLeastPiece, kMostPiece);
   std::vector<std::int64_t> starts;
@@ -128,17 +198,8 @@ void readInParallel(int readers, const std::vector<std::string>& files, FoundCou
       [&said] { con_err = &said; });
   for (const std::string& path : files) {
     if (isStandardStream(path)) {
-      // Standard input is read and counted here as it comes, so that its
-      // progress shows while it comes.
-      pool.finish();
-      FoundRecorder recorder;
-      recorder.pass_on = [&counter](std::string_view record) { counter.countRecords(record); };
-      MessageFinder finder;
-      MessageSink sink = recordingSink(recorder, finder);
-      std::string failure;
-      bool read = readMessageFile(path, true, sink, failure);
-      endMessage(finder);
-      if (!read) recorder.failed(failure);
+      // Standard input is read here, so that its progress shows while it comes.
+      readHere(pool, counter, path, true, false);
     } else if (!isFolder(path) || isStoredFolder(path)) {
       giveFile(pool, readers, counter, path, false);
     } else {

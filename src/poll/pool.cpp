@@ -339,7 +339,7 @@ void Pool::takeReady() {
 }
 
 void Pool::give(const std::string& job) {
-  while (slots.size() >= most_out || !workers->canGive()) {
+  while ((slots.size() >= most_out && !slots.front().held) || !workers->canGive()) {
     workers->wait(*this);
     takeReady();
   }
@@ -352,6 +352,20 @@ void Pool::giveDone(std::string result) {
   slots.emplace_back();
   slots.back().done = true;
   slots.back().result = std::move(result);
+  takeReady();
+}
+
+std::size_t Pool::hold() {
+  slots.emplace_back();
+  slots.back().held = true;
+  return first + slots.size() - 1;
+}
+
+void Pool::release(std::size_t held, std::string result) {
+  Slot& slot = slots[held - first];
+  slot.held = false;
+  slot.done = true;
+  slot.result = std::move(result);
   takeReady();
 }
 
@@ -369,6 +383,22 @@ Pool::~Pool() = default;
 void Pool::takeReady() {}
 void Pool::give(const std::string&) {}
 void Pool::giveDone(std::string result) { take(result); }
+std::size_t Pool::hold() { return 0; }
+void Pool::release(std::size_t, std::string result) { take(result); }
+std::size_t Pool::hold() {
+  slots.emplace_back();
+  slots.back().held = true;
+  return first + slots.size() - 1;
+}
+
+void Pool::release(std::size_t held, std::string result) {
+  Slot& slot = slots[held - first];
+  slot.held = false;
+  slot.done = true;
+  slot.result = std::move(result);
+  takeReady();
+}
+
 void Pool::finish() {}
 
 #endif

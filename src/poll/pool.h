@@ -33,11 +33,17 @@ struct Pool {
   void give(const std::string& job);
   // Takes result in its place in the order, as if a reader had given it.
   void giveDone(std::string result);
+  // Keeps a place in the order for a result that comes later (see release):
+  // the results after it wait for it, however many they are.
+  std::size_t hold();
+  // The result of the place held.
+  void release(std::size_t held, std::string result);
   // Takes every result still out.
   void finish();
 
   struct Slot {
     bool done = false;
+    bool held = false;  // by the parent, for a result it gives later
     int died = -1;  // the wait status of a reader that ended without giving it
     std::string result;
   };
