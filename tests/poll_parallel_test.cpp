@@ -2,10 +2,15 @@
 // itself gives: the same results file, byte for byte, the same status and the
 // same words on the console, on random folders of mail and plain text.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -310,5 +315,61 @@ TEST(PollParallelProgram, TheFirstEndMetWins) {
       EXPECT_EQ(c.status, r.status) << c.what << ", " << readers << " readers";
       EXPECT_EQ(c.err, r.err) << c.what << ", " << readers << " readers";
     }
+  }
+}
+
+namespace {
+
+// The reader processes of pid, as the system lists its children.
+std::vector<int> childrenOf(int pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> children;
+  for (int child; list >> child;) children.push_back(child);
+  return children;
+}
+
+bool exists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+// A run ended from outside, while its readers work on a mailbox still coming
+// through a pipe, takes its readers with it: none is left running or unreaped.
+TEST(PollReaders, EndWithTheRunWhenASignalEndsIt) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
+  ScratchDir dir;
+  dir.write("PD002.cfg", ageSmokeQuestionnaire("002"));
+  Writers writers(31, false);
+  std::string box = writers.mailbox(20000);
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    int in[2];
+    ASSERT_EQ(0, ::pipe(in));
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(in[0], 0);
+      ::close(in[0]);
+      ::close(in[1]);
+      ::setenv("POLLDECK_THREADS", "4", 1);
+      std::string program = POLLDECK_BINARY;
+      std::string folder = dir.path();
+      std::string out = dir.file("out.txt");
+      ::execl(program.c_str(), program.c_str(), "POLL", folder.c_str(), out.c_str(), "NOANSI", "-",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    // The mailbox, and then the pipe stays open: the run waits for more.
+    ASSERT_EQ(static_cast<ssize_t>(box.size()), ::write(in[1], box.data(), box.size()));
+    std::vector<int> readers;
+    for (int i = 0; i < 500 && readers.empty(); ++i) {
+      ::usleep(10000);
+      readers = childrenOf(pid);
+    }
+    ASSERT_FALSE(readers.empty()) << "no reader started";
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ::close(in[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    for (int reader : readers) EXPECT_FALSE(exists(reader)) << "reader " << reader << " is left";
   }
 }
