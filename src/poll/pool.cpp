@@ -385,20 +385,6 @@ void Pool::give(const std::string&) {}
 void Pool::giveDone(std::string result) { take(result); }
 std::size_t Pool::hold() { return 0; }
 void Pool::release(std::size_t, std::string result) { take(result); }
-std::size_t Pool::hold() {
-  slots.emplace_back();
-  slots.back().held = true;
-  return first + slots.size() - 1;
-}
-
-void Pool::release(std::size_t held, std::string result) {
-  Slot& slot = slots[held - first];
-  slot.held = false;
-  slot.done = true;
-  slot.result = std::move(result);
-  takeReady();
-}
-
 void Pool::finish() {}
 
 #endif
