@@ -3,6 +3,7 @@
 // do the same waits for the first instead of writing over its change.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,15 +38,11 @@ struct HeldFile {
   std::string bytes;  // as stored, read under the lock
 
   bool is_open = false;
-#ifdef _WIN32
-  void* handle = nullptr;
-  unsigned long volume = 0;
+  // The open file as the system names it: a file descriptor, or on Windows a
+  // handle. Which file it is: its device or volume, and its number there.
+  std::intptr_t handle = -1;
+  unsigned long long volume = 0;
   unsigned long long index = 0;
-#else
-  int fd = -1;
-  unsigned long long device = 0;
-  unsigned long long index = 0;
-#endif
   unsigned long long size = 0;
   long long changed_seconds = 0;
   long long changed_nanoseconds = 0;
