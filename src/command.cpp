@@ -11,6 +11,7 @@
 #include "interview/edit.h"
 #include "interview/make.h"
 #include "messages/bases.h"
+#include "paths.h"
 #include "poll/poll.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
@@ -38,22 +39,13 @@ const char* const kPollUsage =
   cleanExit(1);
 }
 
-#ifdef _WIN32
-// "C:" names the current folder of drive C, so it ends in a separator too.
-bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
-const char kSeparator = '\\';
-#else
-bool isSeparator(char c) { return c == '/'; }
-const char kSeparator = '/';
-#endif
-
 // The questionnaire folder is joined to a file name as typed. A folder typed
 // without its closing separator gets one, so that "questionnaires" finds
 // questionnaires/PD001.cfg rather than questionnairesPD001.cfg; anything that
 // names no folder stays as typed, and so do the messages that name it.
 std::string questionnaireFolder(const std::string& typed) {
-  if (typed.empty() || isSeparator(typed.back()) || !isFolder(typed)) return typed;
-  return typed + kSeparator;
+  if (typed.empty() || isPathSeparator(typed.back()) || !isFolder(typed)) return typed;
+  return typed + kPathSeparator;
 }
 
 // A message read from a terminal waits for the person at it, who is told

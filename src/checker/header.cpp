@@ -4,6 +4,7 @@
 
 #include "checker/checks.h"
 #include "format.h"
+#include "paths.h"
 #include "questionnaire/layout.h"
 
 namespace {
@@ -31,12 +32,9 @@ std::string headerNumber(const std::string& text) {
 
 // The file's own name, the part of path after its folders.
 std::string fileName(const std::string& path) {
-#ifdef _WIN32
-  std::size_t at = path.find_last_of("/\\:");
-#else
-  std::size_t at = path.rfind('/');
-#endif
-  return at == std::string::npos ? path : path.substr(at + 1);
+  std::size_t at = path.size();
+  while (at > 0 && !isPathSeparator(path[at - 1])) --at;
+  return path.substr(at);
 }
 
 void add(Findings& findings, std::string text) { findings.push_back({1, std::move(text)}); }

@@ -1,0 +1,5 @@
+// A POSIX path's folders end in "/".
+#include "paths.h"
+
+bool isPathSeparator(char c) { return c == '/'; }
+const char kPathSeparator = '/';
