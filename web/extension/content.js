@@ -9,7 +9,7 @@
   // Elements whose text a reader does not read as the page's, and what the
   // person is writing: their texts are left alone. The first ones hold only
   // text, so their text nodes are known by the parent alone.
-  const hidden = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEXTAREA', 'TEMPLATE', 'OPTION', 'TITLE']);
+  const hidden = ['script', 'style', 'noscript', 'textarea', 'template', 'option', 'title'];
   const unreadSelector = 'svg, math, code, select, iframe, object, ' +
     '[contenteditable]:not([contenteditable="false"]), [data-polldeck], polldeck-panel';
   // What holds one writer's message: a forum post, a list archive's message
@@ -36,15 +36,13 @@
   // markers start with "... P", and a CR may stand inside one, so a text
   // without either holds none; the browser picks those out itself, which
   // spares a page of thousands of posts a look at each of its texts from here.
-  const mayHold = ".//text()[contains(., '... P') or contains(., '\r')]";
+  const mayHold = ".//text()[contains(., '... P') or contains(., '\r')]" +
+    `[not(${hidden.map((name) => `parent::${name}`).join(' or ')})]`;
 
   function textNodes(root) {
     const found = document.evaluate(mayHold, root, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
-    const nodes = [];
-    for (let i = 0; i < found.snapshotLength; ++i) {
-      const node = found.snapshotItem(i);
-      if (!hidden.has(node.parentNode.nodeName)) nodes.push(node);
-    }
+    const nodes = new Array(found.snapshotLength);
+    for (let i = 0; i < nodes.length; ++i) nodes[i] = found.snapshotItem(i);
     return nodes;
   }
 
