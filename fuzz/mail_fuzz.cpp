@@ -1,6 +1,7 @@
 // Mail reading on arbitrary bytes: GMime's parse and our walk over it, the
-// HTML and flowed-text conversions, and the datastring search over the text
-// the mail reader hands on piece by piece.
+// HTML and flowed-text conversions, the datastring search over the text the
+// mail reader hands on piece by piece, and plain mail read without GMime,
+// which must give what GMime gives.
 //
 // Input: a mode byte, then the file. Bit 0 of the mode byte puts an mbox
 // "From " line in front of the file, bit 1 a header block's first field
@@ -23,6 +24,7 @@
 #include "mail/html.h"
 #include "mail/mail.h"
 #include "mail/mailbox.h"
+#include "mail/plain_message.h"
 #include "mail/reader.h"
 
 namespace {
@@ -69,6 +71,38 @@ std::vector<std::pair<std::int64_t, std::int64_t>> messagesOf(int fd, bool last_
   sink.last_first = last_first;
   if (!readMailboxMessages(fd, sink, recordMessage)) fail("a mailbox could not be cut");
   return cut;
+}
+
+// The program's way: plain messages read without GMime, the others by it.
+bool plainFirst(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
+  switch (readPlainMessage(fd, start, end, sink)) {
+    case PlainReading::read:
+      return true;
+    case PlainReading::unreadable:
+      return false;
+    case PlainReading::not_plain:
+      break;
+  }
+  return readMailMessage(fd, start, end, sink);
+}
+
+// What a reading of the file tells: each message's start and the text after it.
+std::string toldBy(const std::string& path, ReadMailMessage read) {
+  std::string told;
+  MailSink sink;
+  sink.message = [&told](const MailMessage& m) {
+    told += "\n[" + m.sender + "|" + std::to_string(m.dated) + "|" + std::to_string(m.date) + "|" +
+            m.date_text + "]\n";
+  };
+  sink.text = [&told](std::string_view piece) {
+    told.append(piece);
+    return true;
+  };
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) fail("the scratch file cannot be opened");
+  if (!readMailboxMessages(fd, sink, read)) fail("the mail could not be read");
+  ::close(fd);
+  return told;
 }
 
 bool sameScan(const MessageScan& a, const MessageScan& b) {
@@ -142,5 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in_pieces.finish(a);
   at_once.finish(b);
   if (!sameScan(a, b)) fail("the search depends on how the mail reader cut its text");
+
+  if (toldBy(scratch().file("mail"), plainFirst) != toldBy(scratch().file("mail"), readMailMessage))
+    fail("plain mail read without GMime differs from what GMime gives");
   return 0;
 }
