@@ -321,6 +321,51 @@ TEST(MailModuleProgram, AModuleThatCantBeUsedEndsARunThatMeetsMail) {
   }
 }
 
+// Mail that needs no decoding is read without the module: a run that meets
+// only such mail does not load it, so that even a module of another make,
+// which would end a run that needs it, goes unnoticed, and the mail reads as
+// the built program reads it.
+TEST(MailModuleProgram, PlainMailIsReadWithoutLoadingTheModule) {
+  if (std::string why = whyNoModuleTests(); !why.empty()) GTEST_SKIP() << why;
+  const std::string plain =
+      "From tom.brecker@harbour.example Mon Mar 13 09:00:00 2023\n"
+      "From: Tom Brecker <tom.brecker@harbour.example>\n"
+      "Date: Mon, 13 Mar 2023 09:00:00 +0100\n"
+      "MIME-Version: 1.0\n"
+      "Content-Type: text/plain; charset=us-ascii\n"
+      "\n"
+      "... PD001:AB\n"
+      "\n"
+      "From hanna@lantern.example Mon Mar 13 23:41:09 2023\n"
+      "From: Hanna Lindqvist <hanna@lantern.example>\n"
+      "Date: Mon, 13 Mar 2023 23:41:09 +0100\n"
+      "\n"
+      "Hello.\n"
+      "... PD001:BA\n";
+  Messages built;
+  built.dir.write("plain.mbox", plain);
+  const std::vector<std::string> read = {"READ", "q/", "plain.mbox", "out.txt", "NOANSI"};
+  const std::vector<std::string> poll = {"POLL", "q/", "poll.txt", "NOANSI", "plain.mbox"};
+  RunResult built_read = runBinaryAt(POLLDECK_BINARY, built.dir.root, read);
+  RunResult built_poll = runBinaryAt(POLLDECK_BINARY, built.dir.root, poll);
+  ASSERT_EQ(0, built_read.status) << built_read.err;
+  ASSERT_EQ(0, built_poll.status) << built_poll.err;
+
+  ProgramCopy copy;
+  copy.placeModule(copy.bin, POLLDECK_MAIL_MODULE_V99);
+  copy.dir.write("plain.mbox", plain);
+  RunResult r = copy.run(read);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(built.dir.read("out.txt"), copy.dir.read("out.txt"));
+  RunResult p = copy.run(poll);
+  EXPECT_EQ(0, p.status);
+  EXPECT_EQ("", p.err);
+  EXPECT_EQ(built.dir.read("poll.txt"), copy.dir.read("poll.txt"));
+  // The mail that needs the module still finds it can't be used.
+  EXPECT_EQ(1, copy.read().status);
+}
+
 #endif  // POLLDECK_MAIL_MODULE
 
 namespace {

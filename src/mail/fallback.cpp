@@ -9,6 +9,11 @@
 
 #ifndef POLLDECK_MAIL
 // Built without a mail reader, the program has no module to look for.
+const FoundModule& mailModuleFound() {
+  static const FoundModule none;
+  return none;
+}
+
 const MailModule& mailModule() {
   static const MailModule none;
   return none;
@@ -26,12 +31,14 @@ bool readMailPiece(int, std::int64_t, std::int64_t, MailSink&) { return false; }
 bool isMail(BlockSource&, std::string_view& first) { return looksLikeMail(first); }
 #endif
 
-bool haveMailReader() { return mailModule().read != nullptr; }
+bool haveMailReader() {
+  const FoundModule& module = mailModuleFound();
+  return !module.path.empty() && module.fault.empty();
+}
 
 bool readAsMail(const std::string& path, bool& told) {
-  const MailModule& module = mailModule();
-  if (module.read) return true;
-  if (!module.fault.empty()) failWith(module.fault);
+  if (haveMailReader()) return true;
+  if (const std::string& fault = mailModuleFound().fault; !fault.empty()) failWith(fault);
   if (!told)
     printErrorLine(
         format("%s is Internet mail; this Polldeck has no mail reader (%s), so it is "

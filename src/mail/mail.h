@@ -89,14 +89,17 @@ class MailStart {
 // read after it.
 bool isMail(BlockSource& source, std::string_view& first);
 
-// True when this program can read mail: its mail module is there and loads.
+// True when this program can read mail: its mail module is there, whole and
+// where it may be loaded from. It is loaded only once a message needs it.
 bool haveMailReader();
 
 // Whether mail met in path (which looksLikeMail) is read as mail: true when
 // this program has a mail reader. Without one (a build without it, or no
 // module that may be loaded) it is read as plain text, and the error console
 // hears so unless told says it already did; told is set. A module that is
-// there but can't be used ends the run with status 1.
+// there but can't be used ends the run with status 1: here when it is no
+// whole shared library, when a message first needs it when it does not load
+// or is of another make.
 bool readAsMail(const std::string& path, bool& told);
 
 // Hands sink the visible text of the mail in path ("-" is standard input),

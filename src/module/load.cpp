@@ -116,10 +116,10 @@ LoadedModule loadChecked(const ModuleKind& kind, const std::string& path) {
   return cantUse(kind, path, std::string("it lacks ") + kind.entry);
 }
 
-// What the module at path, which holds no link, gives; nothing when there is
+// The module at path, which holds no link, once checked; nothing when there is
 // none or when it may not be loaded from there. fixed tells that path lies in
 // the folder the program was built to load from.
-std::optional<LoadedModule> fromPlace(const ModuleKind& kind, const std::string& path, bool fixed) {
+std::optional<FoundModule> fromPlace(const ModuleKind& kind, const std::string& path, bool fixed) {
   // Not blocking keeps a FIFO under the module's name from holding up the run.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) return std::nullopt;
@@ -137,12 +137,12 @@ std::optional<LoadedModule> fromPlace(const ModuleKind& kind, const std::string&
     why = S_ISREG(st.st_mode) ? incompleteBecause(fd, static_cast<std::uint64_t>(st.st_size))
                               : "it is not a regular file";
   if (fd >= 0) ::close(fd);
-  return why.empty() ? loadChecked(kind, path) : cantUse(kind, path, why);
+  return FoundModule{path, why.empty() ? std::string() : cantUse(kind, path, why).fault};
 }
 
 }  // namespace
 
-LoadedModule loadModule(const ModuleKind& kind) {
+FoundModule findModule(const ModuleKind& kind) {
   std::vector<std::string> places;
   std::string folder = programFolder();
   if (!folder.empty()) {
@@ -156,7 +156,14 @@ LoadedModule loadModule(const ModuleKind& kind) {
     std::string path = realPath(place);
     if (path.empty() || std::find(tried.begin(), tried.end(), path) != tried.end()) continue;
     tried.push_back(path);
-    if (std::optional<LoadedModule> module = fromPlace(kind, path, path == fixed)) return *module;
+    if (std::optional<FoundModule> module = fromPlace(kind, path, path == fixed)) return *module;
   }
   return {};
 }
+
+LoadedModule loadFound(const ModuleKind& kind, const FoundModule& found) {
+  if (found.path.empty() || !found.fault.empty()) return {nullptr, found.fault};
+  return loadChecked(kind, found.path);
+}
+
+LoadedModule loadModule(const ModuleKind& kind) { return loadFound(kind, findModule(kind)); }

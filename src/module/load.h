@@ -27,3 +27,15 @@ inline constexpr const char* kNotLoadingNotice = "Not loading the ";
 
 // Looks for the module of kind now; each call looks again.
 LoadedModule loadModule(const ModuleKind& kind);
+
+// A module found, checked whole, not yet loaded: path is empty when there is
+// none; fault tells why the one found can't be used.
+struct FoundModule {
+  std::string path;
+  std::string fault;
+};
+
+// The looking and checking of loadModule, and the loading, apart: a program
+// that may not need the module after all learns first whether it has one.
+FoundModule findModule(const ModuleKind& kind);
+LoadedModule loadFound(const ModuleKind& kind, const FoundModule& found);
