@@ -19,6 +19,8 @@ const MailModule& mailModule() {
   return none;
 }
 
+bool mailModuleTried() { return false; }
+
 bool readMailText(BlockSource&, std::string_view, MailSink&) { return false; }
 
 bool readMailText(const std::string&, MailSink&) { return false; }
@@ -34,6 +36,11 @@ bool isMail(BlockSource&, std::string_view& first) { return looksLikeMail(first)
 bool haveMailReader() {
   const FoundModule& module = mailModuleFound();
   return !module.path.empty() && module.fault.empty();
+}
+
+std::string mailReadingFailure(const std::string& otherwise) {
+  if (!mailModuleTried() || mailModule().fault.empty()) return otherwise;
+  return mailModule().fault;
 }
 
 bool readAsMail(const std::string& path, bool& told) {

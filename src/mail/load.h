@@ -24,3 +24,6 @@ const FoundModule& mailModuleFound();
 // That module, loaded the first time a message needs it: when it is foreign
 // or does not load, fault tells why and read stays null.
 const MailModule& mailModule();
+
+// Whether mailModule has been asked for.
+bool mailModuleTried();

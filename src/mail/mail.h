@@ -98,9 +98,14 @@ bool haveMailReader();
 // module that may be loaded) it is read as plain text, and the error console
 // hears so unless told says it already did; told is set. A module that is
 // there but can't be used ends the run with status 1: here when it is no
-// whole shared library, when a message first needs it when it does not load
-// or is of another make.
+// whole shared library; when it does not load or is of another make, the
+// reading of the first message that needs it fails and says why.
 bool readAsMail(const std::string& path, bool& told);
+
+// What to say when a reading of mail failed: why the mail module can't be
+// used when that is why (it is loaded only when a message first needs it, and
+// a module found whole may still not load or be of another make), otherwise.
+std::string mailReadingFailure(const std::string& otherwise);
 
 // Hands sink the visible text of the mail in path ("-" is standard input),
 // message by message, with a newline between parts and between messages so

@@ -161,8 +161,11 @@ bool readMailMessage(int fd, std::int64_t start, std::int64_t end, MailSink& sin
   } own{::dup(fd)};
   if (own.fd < 0) return false;
   startGMime();
-  // The buffers serve every message this thread reads.
-  thread_local std::vector<char> piece(kPiece);
+  // The call's own buffer, not one kept per thread: the module is loaded late in
+  // a run (when a message first needs GMime), and a thread_local in it would
+  // be dynamic TLS, which LeakSanitizer does not always follow then. GMime's
+  // parse of one message costs far more than the allocation.
+  std::vector<char> piece(kPiece);
   Reader reader(sink, piece);
   reader.readMessage(own.fd, start, end);
   return true;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "blocks.h"
-#include "exit.h"
 #include "mail/load.h"
 #include "mail/mail.h"
 #include "mail/mailbox.h"
@@ -62,11 +61,10 @@ bool readMessageThroughModule(int fd, std::int64_t start, std::int64_t end, Mail
     case PlainReading::not_plain:
       break;
   }
-  // The module is loaded only now; one that was found whole but does not load,
-  // or is of another make, ends the run as it would have when mail was met.
-  const MailModule& module = mailModule();
-  if (!module.fault.empty()) failWith(module.fault);
-  PolldeckReadMail* entry = module.read;
+  // The module is loaded only now. One that was found whole but does not load,
+  // or is of another make, fails the reading, which then says why
+  // (mailReadingFailure).
+  PolldeckReadMail* entry = mailModule().read;
   if (!entry) return false;
   Reading reading{sink, nullptr};
   PolldeckMailSink callbacks{&reading, sink.message ? onMessage : nullptr, onText};

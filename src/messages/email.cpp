@@ -34,6 +34,6 @@ bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
   if (!mailIsRead(in.path, sink)) return readPlainInput(in, sink, failure);
   MailSink mail = mailSinkOf(sink);
   if (readMailText(in.blocks, in.first, mail)) return true;
-  failure = readFailure(in);
+  failure = mailReadingFailure(readFailure(in));
   return false;
 }

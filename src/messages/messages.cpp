@@ -112,7 +112,7 @@ bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t t
     tellProgress(sink);
     return true;
   }
-  failure = readFailure(in);
+  failure = mailReadingFailure(readFailure(in));
   return false;
 }
 
@@ -121,7 +121,7 @@ bool readCopyPiece(const std::string& path, const std::string& name, std::int64_
   FileBlocks file;
   MailSink mail = mailSinkOf(sink);
   if (file.open(path) && readMailPiece(blocksOf(file).seekable_fd, from, to, mail)) return true;
-  failure = cantOpenMessage(name);
+  failure = mailReadingFailure(cantOpenMessage(name));
   return false;
 }
 
