@@ -183,7 +183,10 @@ void giveFile(Pool& pool, int readers, FoundCounter& counter, const std::string&
       return;
     }
   }
-  pool.give(fileJob(path, in_folder, false));
+  if (size < kLeastStream)
+    pool.giveSmall(fileJob(path, in_folder, false));
+  else
+    pool.give(fileJob(path, in_folder, false));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ namespace {
 constexpr std::size_t kQueued = 2;
 // Results held for the order's sake, per reader.
 constexpr std::size_t kOutPerReader = 8;
+// Small jobs go to a reader this many at a time.
+constexpr std::size_t kSmallTogether = 32;
 
 }  // namespace
 
@@ -70,6 +72,13 @@ bool writeFrame(int fd, const std::string& bytes) {
     at += static_cast<std::size_t>(w);
   }
   return true;
+}
+
+// Jobs given together: each one's length, then its bytes.
+void frameInto(std::string& jobs, const std::string& job) {
+  std::uint64_t n = job.size();
+  jobs.append(reinterpret_cast<const char*>(&n), sizeof n);
+  jobs += job;
 }
 
 bool readAll(int fd, char* to, std::size_t n) {
@@ -162,9 +171,18 @@ struct PoolWorkers {
     ::signal(SIGPIPE, SIG_DFL);
     try {
       if (start) start();
-      std::string job;
-      while (readFrame(jobs, job))
-        if (!writeFrame(results, work(job))) ::_exit(1);
+      std::string given;
+      while (readFrame(jobs, given)) {
+        std::string result;
+        for (std::size_t at = 0; at + sizeof(std::uint64_t) <= given.size();) {
+          std::uint64_t n;
+          std::memcpy(&n, given.data() + at, sizeof n);
+          at += sizeof n;
+          result += work(given.substr(at, n));
+          at += n;
+        }
+        if (!writeFrame(results, result)) ::_exit(1);
+      }
     } catch (...) {
       ::_exit(1);
     }
@@ -338,17 +356,38 @@ void Pool::takeReady() {
   }
 }
 
-void Pool::give(const std::string& job) {
+void Pool::giveFramed(const std::string& jobs) {
   while ((slots.size() >= most_out && !slots.front().held) || !workers->canGive()) {
     workers->wait(*this);
     takeReady();
   }
   slots.emplace_back();
-  workers->give(*this, first + slots.size() - 1, job);
+  workers->give(*this, first + slots.size() - 1, jobs);
   takeReady();
 }
 
+void Pool::giveSmallOnes() {
+  if (small_jobs == 0) return;
+  std::string jobs = std::move(small);
+  small.clear();
+  small_jobs = 0;
+  giveFramed(jobs);
+}
+
+void Pool::give(const std::string& job) {
+  giveSmallOnes();
+  std::string jobs;
+  frameInto(jobs, job);
+  giveFramed(jobs);
+}
+
+void Pool::giveSmall(const std::string& job) {
+  frameInto(small, job);
+  if (++small_jobs == kSmallTogether) giveSmallOnes();
+}
+
 void Pool::giveDone(std::string result) {
+  giveSmallOnes();
   slots.emplace_back();
   slots.back().done = true;
   slots.back().result = std::move(result);
@@ -356,6 +395,7 @@ void Pool::giveDone(std::string result) {
 }
 
 std::size_t Pool::hold() {
+  giveSmallOnes();
   slots.emplace_back();
   slots.back().held = true;
   return first + slots.size() - 1;
@@ -370,6 +410,7 @@ void Pool::release(std::size_t held, std::string result) {
 }
 
 void Pool::finish() {
+  giveSmallOnes();
   for (takeReady(); !slots.empty(); takeReady()) workers->wait(*this);
 }
 
@@ -382,6 +423,9 @@ Pool::Pool(int, Work, Take take_results, std::function<void()>)
 Pool::~Pool() = default;
 void Pool::takeReady() {}
 void Pool::give(const std::string&) {}
+void Pool::giveSmall(const std::string&) {}
+void Pool::giveSmallOnes() {}
+void Pool::giveFramed(const std::string&) {}
 void Pool::giveDone(std::string result) { take(result); }
 std::size_t Pool::hold() { return 0; }
 void Pool::release(std::size_t, std::string result) { take(result); }

@@ -31,6 +31,10 @@ struct Pool {
   // Hands job to a reader, taking the results that come meanwhile; waits
   // while many jobs are out.
   void give(const std::string& job);
+  // The same for a small job, which a reader is given together with the small
+  // jobs next to it, so that each costs the parent and the reader little:
+  // their results are taken as one, in their order.
+  void giveSmall(const std::string& job);
   // Takes result in its place in the order, as if a reader had given it.
   void giveDone(std::string result);
   // Keeps a place in the order for a result that comes later (see release):
@@ -44,7 +48,7 @@ struct Pool {
   struct Slot {
     bool done = false;
     bool held = false;  // by the parent, for a result it gives later
-    int died = -1;  // the wait status of a reader that ended without giving it
+    int died = -1;      // the wait status of a reader that ended without giving it
     std::string result;
   };
   std::deque<Slot> slots;  // the results not yet taken, in order
@@ -53,7 +57,12 @@ struct Pool {
   Take take;
   std::unique_ptr<PoolWorkers> workers;
 
+  std::string small;  // small jobs not yet given, each framed
+  std::size_t small_jobs = 0;
+
   void takeReady();
+  void giveSmallOnes();
+  void giveFramed(const std::string& jobs);
 };
 
 // How many readers POLL uses: POLLDECK_THREADS when it is a whole number of
