@@ -53,6 +53,7 @@ std::string fileJob(const std::string& path, bool in_folder, bool standard_input
   return job + path;
 }
 
+#ifdef __linux__
 // A piece of a stream's copy ('C', the stream's number, from and to, the
 // length of the path to open), then the path and the name of the stream.
 std::string copyJob(std::int64_t stream, const std::string& path, const std::string& name,
@@ -64,6 +65,7 @@ std::string copyJob(std::int64_t stream, const std::string& path, const std::str
   putNumber(job, static_cast<std::int64_t>(path.size()));
   return job + path + name;
 }
+#endif
 
 std::string pieceJob(const std::string& path, std::int64_t from, std::int64_t to) {
   std::string job = "P";
