@@ -1,0 +1,114 @@
+// The block reader on POSIX: a large regular file is mapped into memory one
+// window at a time.
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "blocks.h"
+#include "blocks_platform.h"
+
+namespace {
+
+// Mapped windows this large keep the cost of mapping small against the cost of
+// reading, and the memory they take small against what a run may use.
+constexpr std::size_t kWindow = std::size_t{4} << 20;
+constexpr std::size_t kSmallBuffer = std::size_t{1} << 16;
+
+// While a window is mapped, a bus error means the file was cut shorter under
+// us. The run then ends with the reader's message rather than a crash; no
+// output file is open while a message is being read.
+const std::string* shrunk_report = nullptr;
+struct sigaction previous_bus_action;
+
+void endOnBusError(int) {
+  if (shrunk_report) {
+    ssize_t written = ::write(STDERR_FILENO, shrunk_report->data(), shrunk_report->size());
+    (void)written;
+  }
+  ::_exit(1);
+}
+
+void watchForShrinking(const std::string* report) {
+  if (shrunk_report) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = endOnBusError;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGBUS, &action, &previous_bus_action) == 0) shrunk_report = report;
+}
+
+void stopWatchingForShrinking() {
+  if (!shrunk_report) return;
+  ::sigaction(SIGBUS, &previous_bus_action, nullptr);
+  shrunk_report = nullptr;
+}
+
+// True when the tests have asked for this mapping to fail.
+bool failMappingForTests() {
+  int& left = FileBlocks::mappings_before_failure;
+  return left >= 0 && left-- == 0;
+}
+
+void unmapWindow(FileBlocks& in) {
+  if (in.window) ::munmap(in.window, in.window_size);
+  in.window = nullptr;
+}
+
+}  // namespace
+
+bool examineOpened(FileBlocks& in) {
+  struct stat st;
+  bool known = ::fstat(fileno(in.file), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) return false;
+  if (known && S_ISREG(st.st_mode)) {
+    in.regular = true;
+    in.size = static_cast<unsigned long long>(st.st_size);
+    // A small file is read in one go, into a buffer that also sees its end.
+    if (in.size < kWindow)
+      in.buffer_size = std::max(static_cast<std::size_t>(in.size) + 1, kSmallBuffer);
+  }
+  return true;
+}
+
+void readStandardInputAsStored() {}
+
+bool isRegularStream(std::FILE* file) {
+  struct stat st;
+  return ::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool mapNextWindow(FileBlocks& in, std::string_view& window) {
+  unmapWindow(in);
+  if (in.size < kWindow || sizeof(off_t) < 8) return false;
+  window = {};
+  if (in.offset >= in.size) return true;
+  in.window_size =
+      static_cast<std::size_t>(in.size - in.offset < kWindow ? in.size - in.offset : kWindow);
+  void* map = failMappingForTests() ? MAP_FAILED
+                                    : ::mmap(nullptr, in.window_size, PROT_READ, MAP_PRIVATE,
+                                             fileno(in.file), static_cast<off_t>(in.offset));
+  if (map != MAP_FAILED) {
+    watchForShrinking(&in.shrunk_message);
+    ::madvise(map, in.window_size, MADV_SEQUENTIAL);
+    in.window = map;
+    in.offset += in.window_size;
+    window = std::string_view(static_cast<const char*>(map), in.window_size);
+    return true;
+  }
+  // A file that cannot be mapped is read from here on.
+  in.size = 0;
+  if (in.offset > 0 && ::fseeko(in.file, static_cast<off_t>(in.offset), SEEK_SET) != 0) {
+    in.error = true;
+    return true;
+  }
+  return false;
+}
+
+void closeMapping(FileBlocks& in) {
+  if (in.window) ::munmap(in.window, in.window_size);
+  stopWatchingForShrinking();
+}
