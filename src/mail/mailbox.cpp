@@ -1,15 +1,14 @@
 #include "mail/mailbox.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "mail/mail.h"
+#include "mail/mailbox_platform.h"
 #include "mail/separator.h"
 
 namespace {
@@ -178,21 +177,7 @@ void MailboxCutter::read(std::int64_t from, std::size_t n, std::string& out) {
   }
   // The buffers are used again and again, so growing them clears only once.
   out.resize(n);
-  std::size_t got = 0;
-#ifdef _WIN32
-  // Windows has no mail reader to hand the cutter a file; only the page's and
-  // the tests' mailboxes in memory are cut there.
-  failed = true;
-#else
-  while (got < n) {
-    ssize_t r = ::pread(fd, &out[got], n - got, static_cast<off_t>(from + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) failed = true;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-#endif
-  out.resize(got);
+  out.resize(readFileAt(fd, from, out.data(), n, failed));
 }
 
 std::string_view MailboxCutter::bytes(std::int64_t from, std::size_t n) {

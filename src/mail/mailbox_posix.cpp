@@ -1,0 +1,18 @@
+// The mailbox cutter reads a POSIX file from any place with pread.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "mail/mailbox_platform.h"
+
+std::size_t readFileAt(int fd, std::int64_t from, char* into, std::size_t n, bool& failed) {
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, into + got, n - got, static_cast<off_t>(from + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) failed = true;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
