@@ -36,13 +36,18 @@
   // markers start with "... P", and a CR may stand inside one, so a text
   // without either holds none; the browser picks those out itself, which
   // spares a page of thousands of posts a look at each of its texts from here.
-  const mayHold = ".//text()[contains(., '... P') or contains(., '\r')]" +
-    `[not(${hidden.map((name) => `parent::${name}`).join(' or ')})]`;
+  // Those few are then asked whether they stand in a script or the like, which
+  // costs less here than in the browser's query.
+  const mayHold = ".//text()[contains(., '... P') or contains(., '\r')]";
+  const hiddenParents = new Set(hidden);
 
   function textNodes(root) {
     const found = document.evaluate(mayHold, root, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
-    const nodes = new Array(found.snapshotLength);
-    for (let i = 0; i < nodes.length; ++i) nodes[i] = found.snapshotItem(i);
+    const nodes = [];
+    for (let i = 0; i < found.snapshotLength; ++i) {
+      const node = found.snapshotItem(i);
+      if (!hiddenParents.has(node.parentNode.localName)) nodes.push(node);
+    }
     return nodes;
   }
 
@@ -169,19 +174,50 @@
     [data-polldeck]:focus-visible { outline: 3px solid #dd6b20; }`);
   let marked = 0;
 
+  // Adopting the marks' sheet makes the browser look at the page's styles
+  // again: done before it first lays out a page that may hold datastrings,
+  // it costs that page nothing later.
+  function adoptMarkSheet() {
+    if (!document.adoptedStyleSheets.includes(markSheet)) {
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, markSheet];
+    }
+  }
+
+  // When the browser was done drawing the page after from, to leave that out
+  // of the extension's time: the end of the next frame it renders (a task
+  // queued in a frame's callback runs only after that frame's style, layout
+  // and paint), or, where the core's answer can only be taken up after that
+  // frame, the moment it is; from itself where no frame came between.
+  function drawnAfter(from) {
+    const drawn = { framed: false, at: undefined };
+    requestAnimationFrame(() => {
+      drawn.framed = true;
+      setTimeout(() => { drawn.at ??= performance.now(); });
+    });
+    drawn.by = (now) => drawn.at ?? (drawn.framed ? now : from);
+    return drawn;
+  }
+
   // since is when root's text was there: when the browser had read the page,
-  // or when the page added root.
+  // or when the page added root. Besides the time the reader waited from
+  // then, the extension's own part of it is kept: its work before the core's
+  // answer and from when the page was drawn to the marks in place, which
+  // leaves out what the browser does for the page itself meanwhile.
   async function markUnder(root, since) {
+    const began = performance.now();
     const nodes = textNodes(root);
     if (!nodes.length) return;
     const texts = nodes.map((n) => n.data);
     const asked = ask({ type: 'marks', text: texts.join('\n') });
+    adoptMarkSheet();
     // The core's answer takes a while to come back: meanwhile, where the
     // texts stand.
     const places = placesOf(root, nodes);
+    const gathered = performance.now();
+    const drawn = drawnAfter(gathered);
     const answer = await asked;
+    const answered = performance.now();
     if (!answer || answer.error || !answer.marks.length) return;
-    if (!marked) document.adoptedStyleSheets = [...document.adoptedStyleSheets, markSheet];
     // The marks' own changes are not the page's new messages.
     observer.disconnect();
     const changed = [];
@@ -189,9 +225,11 @@
     observe();
     markLater(changed);
     // For the reader's tools and the tests: how many marks, how long the
-    // reader waited for them.
+    // reader waited for them, and how much of that was the extension's.
+    const done = performance.now();
+    const own = gathered - began + done - drawn.by(answered);
     document.documentElement.setAttribute('data-polldeck-marked',
-                                          `${marked} ${(performance.now() - since).toFixed(1)}`);
+                                          `${marked} ${(done - since).toFixed(1)} ${own.toFixed(1)}`);
   }
 
   // The panel, in a shadow root of its own so that the page's styles do not

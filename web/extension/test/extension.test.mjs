@@ -300,23 +300,60 @@ describe('Questionnaires of the user', () => {
 });
 
 describe('A long thread', () => {
-  it('marks 10,000 posts', async () => {
-    const times = [];
+  const loads = 5;
+  const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+  const ms = (values) => values.map((v) => v.toFixed(1)).join(', ');
+
+  it('marks 10,000 posts, and times them against the page alone', async () => {
+    const own = [];
+    const total = [];
     const page = await open('/posts.html');
-    for (let run = 0; run < 3; ++run) {
+    for (let run = 0; run < loads; ++run) {
       if (run) {
         await page.reload();
         await page.waitForFunction(() => document.documentElement.hasAttribute('data-polldeck-marked'),
                                    { timeout: 20000, polling: 50 });
       }
-      const [count, ms] = (await page.evaluate(() =>
-        document.documentElement.getAttribute('data-polldeck-marked'))).split(' ');
-      assert.equal(Number(count), 10000);
-      times.push(Number(ms));
+      const [count, waited, itsOwn] = (await page.evaluate(() =>
+        document.documentElement.getAttribute('data-polldeck-marked'))).split(' ').map(Number);
+      assert.equal(count, 10000);
+      assert.ok(itsOwn > 0 && itsOwn <= waited, `${itsOwn} of ${waited} ms`);
+      total.push(waited);
+      own.push(itsOwn);
     }
     assert.equal(await page.$$eval('[data-polldeck="own"]', (m) => m.length), 10000);
-    console.log(`# Marking 10,000 posts: ${times[0]} ms on the first load, ` +
-                `then ${times.slice(1).join(' and ')} ms (page text to marks in place; goal 200 ms)`);
     await page.close();
+
+    // The same page where the extension does not run (a context of its own,
+    // which extensions are kept out of): from when the browser has read it
+    // to the end of the first frame it draws after that, as the extension's
+    // time leaves it out.
+    const context = await browser.createBrowserContext();
+    const bare = [];
+    try {
+      const alone = await context.newPage();
+      await alone.setViewport({ width: 1000, height: 800 });
+      await alone.evaluateOnNewDocument(() => {
+        document.addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => setTimeout(() => {
+          const read = performance.getEntriesByType('navigation')[0].domInteractive;
+          document.documentElement.setAttribute('data-drawn', String(performance.now() - read));
+        })));
+      });
+      for (let run = 0; run < loads; ++run) {
+        if (run) await alone.reload();
+        else await alone.goto(origin + '/posts.html');
+        await alone.waitForFunction(() => document.documentElement.hasAttribute('data-drawn'),
+                                    { timeout: 20000, polling: 50 });
+        bare.push(Number(await alone.evaluate(() => document.documentElement.getAttribute('data-drawn'))));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.equal(await alone.$$eval('[data-polldeck]', (m) => m.length), 0);
+    } finally {
+      await context.close();
+    }
+    console.log(`# Marking 10,000 posts, median of ${loads} loads (first, then reloads):\n` +
+                `#   the extension's own work ${median(own).toFixed(1)} ms (goal 200 ms): ${ms(own)}\n` +
+                `#   from the page read (domInteractive) to the marks in place ${median(total).toFixed(1)} ms: ${ms(total)}\n` +
+                `#   the page without the extension, read to first drawn ${median(bare).toFixed(1)} ms: ${ms(bare)}`);
   });
 });
