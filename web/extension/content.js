@@ -93,9 +93,9 @@
 
   // Puts the node's marks ({ at, length, kind }, in order) in place at once:
   // the node keeps the text before the first, the rest follows it as text and
-  // marks, so the page changes once per node whatever it holds.
-  function markNode(node, spots) {
-    const data = node.data;
+  // marks, so the page changes once per node whatever it holds. data is the
+  // node's text, as already read from it.
+  function markNode(node, data, spots) {
     const parts = [];
     let from = spots[0].at;
     for (const { at, length, kind } of spots) {
@@ -147,8 +147,8 @@
         continue;
       }
       const quoted = Boolean(quotedLine) || place.quoted;
-      found.push({ node, at: offsetOfLine(texts[i], line - first[i]) + column, length, quoted,
-                   post: place.post });
+      found.push({ node, data: texts[i], at: offsetOfLine(texts[i], line - first[i]) + column, length,
+                   quoted, post: place.post });
     }
     const last = new Map();
     for (const f of found) if (!f.quoted) last.set(f.post, f);
@@ -160,7 +160,7 @@
         spots.push({ at: f.at, length: f.length,
                      kind: f.quoted ? 'quote' : last.get(f.post) === f ? 'own' : 'earlier' });
       }
-      markNode(node, spots);
+      markNode(node, found[i - 1].data, spots);
     }
     return found.length;
   }
