@@ -7,7 +7,8 @@
 #include <ostream>
 #include <sstream>
 
-#ifndef _WIN32
+// For getpid, which only the reading of streams in pieces asks.
+#ifdef __linux__
 #include <unistd.h>
 #endif
 
