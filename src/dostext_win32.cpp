@@ -81,13 +81,14 @@ bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
 // A file that another program has open, if only for a moment (a second
 // EDIT looking whether it may have it, a virus scanner), cannot be renamed
-// over, so the rename is tried for a second before it counts as failed.
+// over, so the rename is tried for three seconds before it counts as failed:
+// on a busy machine such a moment may last longer than one.
 bool renameOver(const std::string& from, const std::string& to) {
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
     DWORD error = GetLastError();
-    if (attempt == 50 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+    if (attempt == 150 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
       return false;
     Sleep(20);
   }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "dostext.h"
+#include "dostext_platform.h"
 #include "held_file_platform.h"
 
 namespace {
@@ -106,7 +107,8 @@ bool replaceHeldFile(const std::string& path, std::string_view bytes) {
   AroundRename around;
   around.before = [&](const std::string& temp) {
     aside = temp + "old";
-    return MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    // Tried again while another program briefly has it open, as any rename.
+    return renameOver(path, aside);
   };
   around.after = [&](bool renamed) {
     if (renamed)
