@@ -75,10 +75,21 @@ std::string pieceJob(const std::string& path, std::int64_t from, std::int64_t to
   return job + path;
 }
 
+std::string pathEnded() {
+  FoundRecorder recorder;
+  recorder.pathEnded();
+  return recorder.records;
+}
+
+// The job that says where one of POLL's paths ends, given with the small
+// files before it, so that a path of one small file each costs no more.
+constexpr const char* kPathEnded = "Z";
+
 // Reads a job as POLL itself would read that file or piece, and writes down
 // what it finds; said, when given, takes what the reading says on the error
 // console.
 std::string readJob(const std::string& job, std::ostringstream* said) {
+  if (job == kPathEnded) return pathEnded();
   FoundRecorder recorder;
   recorder.said = said;
   MessageFinder finder;
@@ -104,12 +115,6 @@ std::string readJob(const std::string& job, std::ostringstream* said) {
     recorder.outOfMemory();
   }
   recorder.tag(0);
-  return recorder.records;
-}
-
-std::string pathEnded() {
-  FoundRecorder recorder;
-  recorder.pathEnded();
   return recorder.records;
 }
 
@@ -219,7 +224,7 @@ void readInParallel(int readers, const std::vector<std::string>& files, FoundCou
           unreadable);
       if (!walked) pool.giveDone(failed(cantOpenMessage(unreadable)));
     }
-    pool.giveDone(pathEnded());
+    pool.giveSmall(kPathEnded);
   }
   pool.finish();
 }
