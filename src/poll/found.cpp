@@ -72,13 +72,13 @@ void FoundRecorder::tag(char tag) {
   if (tag) records += tag;
 }
 
-void FoundRecorder::opening(const std::string& path) {
+void FoundRecorder::noteOpening(const std::string& path) {
   tag('O');
   putText(records, path);
   written();
 }
 
-void FoundRecorder::progress(const ReadSoFar& so_far) {
+void FoundRecorder::noteProgress(const ReadSoFar& so_far) {
   if (so_far.files == told.files && so_far.bytes == told.bytes) return;
   tag('P');
   putNumber(records, so_far.files - told.files);
@@ -94,7 +94,7 @@ void FoundRecorder::mailMet(const std::string& path) {
   written();
 }
 
-void FoundRecorder::start(const MessageStart& start) {
+void FoundRecorder::noteStart(const MessageStart& start) {
   tag('S');
   records += static_cast<char>(start.mail);
   records += static_cast<char>(start.base);
@@ -104,14 +104,14 @@ void FoundRecorder::start(const MessageStart& start) {
   written();
 }
 
-void FoundRecorder::lines(FoundLines& lines) {
+void FoundRecorder::noteLines(FoundLines& lines) {
   tag('L');
   putLines(records, lines);
   lines.clear();
   written();
 }
 
-void FoundRecorder::ended(FoundLines& lines, const MessageScan& scan) {
+void FoundRecorder::noteEnd(FoundLines& lines, const MessageScan& scan) {
   tag('E');
   putLines(records, lines);
   lines.clear();
@@ -151,18 +151,18 @@ void FoundRecorder::written() {
 }
 
 MessageSink recordingSink(FoundRecorder& recorder, MessageFinder& finder) {
-  finder.lines = [&recorder](FoundLines& lines) { recorder.lines(lines); };
+  finder.lines = [&recorder](FoundLines& lines) { recorder.noteLines(lines); };
   finder.ended = [&recorder](const MessageStart&, FoundLines& lines, const MessageScan& scan) {
-    recorder.ended(lines, scan);
+    recorder.noteEnd(lines, scan);
   };
   MessageSink sink;
   sink.message = [&recorder, &finder](const MessageStart& start) {
     beginMessage(finder, start);
-    recorder.start(start);
+    recorder.noteStart(start);
   };
   sink.text = [&finder](std::string_view text) { return takeText(finder, text); };
-  sink.opening = [&recorder](const std::string& path) { recorder.opening(path); };
-  sink.progress = [&recorder](const ReadSoFar& so_far) { recorder.progress(so_far); };
+  sink.opening = [&recorder](const std::string& path) { recorder.noteOpening(path); };
+  sink.progress = [&recorder](const ReadSoFar& so_far) { recorder.noteProgress(so_far); };
   sink.mail_met = [&recorder](const std::string& path) {
     recorder.mailMet(path);
     return haveMailReader();

@@ -26,12 +26,12 @@ struct FoundRecorder {
   // When set, takes each record as soon as it is written, instead of records.
   std::function<void(std::string_view record)> pass_on;
 
-  void opening(const std::string& path);
-  void progress(const ReadSoFar& so_far);
+  void noteOpening(const std::string& path);
+  void noteProgress(const ReadSoFar& so_far);
   void mailMet(const std::string& path);
-  void start(const MessageStart& start);
-  void lines(FoundLines& lines);
-  void ended(FoundLines& lines, const MessageScan& scan);
+  void noteStart(const MessageStart& start);
+  void noteLines(FoundLines& lines);
+  void noteEnd(FoundLines& lines, const MessageScan& scan);
   void failed(const std::string& failure);
   void outOfMemory();
   // Written down by POLL itself, not by a reading: one of its paths has been
