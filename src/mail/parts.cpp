@@ -8,15 +8,6 @@ namespace {
 
 using Shape = MailPart::Shape;
 
-// MIME's words (types, parameter values, dispositions) are the same in any
-// case, in ASCII.
-bool sameWord(std::string_view written, std::string_view word) {
-  if (written.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (lower(written[i]) != word[i]) return false;
-  return true;
-}
-
 bool isAttachment(const MailPart& part) { return sameWord(part.disposition, "attachment"); }
 
 // A part that holds a message its parser could read.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "ascii.h"
 #include "mail/header_caps.h"
 
 static_assert(kPlainHeaderLimit < kFieldCap && kPlainHeaderLimit < kMessageHeaderBudget);
@@ -18,17 +19,7 @@ constexpr std::size_t kFirstLook = std::size_t{8} << 10;
 // How much of the body is read at a time.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string_view trimmed(std::string_view s) {
