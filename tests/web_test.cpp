@@ -3,6 +3,7 @@
 // writes for the same input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "dostext.h"
@@ -13,6 +14,7 @@
 #include "web/builtin.h"
 #include "web/choices.h"
 #include "web/json.h"
+#include "web/mail.h"
 #include "web/polldeck_web.h"
 
 namespace {
@@ -427,7 +429,8 @@ TEST(WebInterface, MailIsGivenAsItsParserTookItApart) {
   auto give = [](bool with_messages) {
     Numbers n{};
     pd_mail_start();
-    int top = pd_mail_message(-1, "hanna@lantern.example", 1678694400);
+    pd_mail_from(0, "hanna@lantern.example");
+    int top = pd_mail_message(-1, 1678694400);
     int body = pd_mail_part(top, "multipart/mixed", "", "", "");
     EXPECT_EQ(-1, pd_mail_part(top, "text/plain", "", "", "")) << "a message has one body";
     n.plain = pd_mail_part(body, "text/plain", "", "", "");
@@ -435,16 +438,17 @@ TEST(WebInterface, MailIsGivenAsItsParserTookItApart) {
     pd_mail_part(body, "text/plain", "", "", "Attachment");
     int attached = pd_mail_part(body, "message/rfc822", "", "", "attachment");
     int digest = pd_mail_part(body, "multipart/digest", "", "", "");
-    EXPECT_EQ(-1, pd_mail_message(attached, "", 0)) << "no longer open";
+    EXPECT_EQ(-1, pd_mail_message(attached, NAN)) << "no longer open";
     n.member = pd_mail_part(digest, "message/rfc822", "", "", "");
     if (with_messages) {
-      EXPECT_EQ(n.member, pd_mail_message(n.member, "tom@harbour.example", 0));
-      EXPECT_EQ(-1, pd_mail_message(n.member, "tom@harbour.example", 0)) << "given once";
+      pd_mail_from(0, "tom@harbour.example");
+      EXPECT_EQ(n.member, pd_mail_message(n.member, NAN));
+      EXPECT_EQ(-1, pd_mail_message(n.member, NAN)) << "given once";
       n.html = pd_mail_part(n.member, "TEXT/HTML", "", "", "");
     }
     n.unreadable = pd_mail_part(digest, "message/rfc822", "", "", "");
     if (with_messages) {
-      EXPECT_EQ(n.unreadable, pd_mail_message(n.unreadable, "", 0));
+      EXPECT_EQ(n.unreadable, pd_mail_message(n.unreadable, NAN));
     }
     return n;
   };
@@ -473,11 +477,75 @@ TEST(WebInterface, MailIsGivenAsItsParserTookItApart) {
   // Parts are taken one level deeper than a reader reads, and no further.
   pd_mail_start();
   int levels = 0;
-  for (int in = pd_mail_message(-1, "", 0);; ++levels) {
+  for (int in = pd_mail_message(-1, NAN);; ++levels) {
     in = pd_mail_part(in, "multipart/mixed", "", "", "");
     if (in < 0) break;
   }
   EXPECT_EQ(kDeepestPart + 2, levels);
+}
+
+// The page gives From's entries as its parser took the field apart, and the
+// core chooses the writer among them, each message from its own.
+TEST(WebMail, TheWriterIsChosenFromTheEntriesGiven) {
+  using E = FromEntry;
+  const struct {
+    const char* name;
+    std::vector<std::pair<FromEntry, const char*>> from;
+    const char* sender;
+  } cases[] = {
+      {"no From", {}, ""},
+      {"a mailbox", {{E::kMailbox, "tom@harbour.example"}}, "tom@harbour.example"},
+      {"a group's member first",
+       {{E::kGroup, ""},
+        {E::kMember, "hanna@lantern.example"},
+        {E::kMailbox, "tom@harbour.example"}},
+       "hanna@lantern.example"},
+      {"an empty group",
+       {{E::kGroup, ""}, {E::kMailbox, "tom@harbour.example"}},
+       "tom@harbour.example"},
+      {"a mailbox before a group",
+       {{E::kMailbox, "tom@harbour.example"},
+        {E::kGroup, ""},
+        {E::kMember, "hanna@lantern.example"}},
+       "tom@harbour.example"},
+      {"a member before any group",
+       {{E::kMember, "hanna@lantern.example"}},
+       "hanna@lantern.example"},
+  };
+  for (const auto& c : cases) {
+    PageMail mail;
+    for (const auto& [entry, address] : c.from) addMailFrom(mail, entry, address);
+    addMailMessage(mail, -1, 1678694400.5);
+    addMailMessage(mail, -1, NAN);
+    std::vector<ShownMessage> shown = shownMail(mail);
+    ASSERT_EQ(2u, shown.size()) << c.name;
+    EXPECT_EQ(c.sender, shown[0].sender) << c.name;
+    EXPECT_EQ(1678694400, shown[0].date) << c.name;
+    EXPECT_EQ("", shown[1].sender) << c.name << ": From is the next message's only";
+    EXPECT_EQ(0, shown[1].date) << c.name;
+  }
+
+  // Through the page's interface: Hanna named by a group and Hanna on her own
+  // are one writer, whose later vote counts.
+  pd_reset_cfgs();
+  pd_poll_start();
+  const std::string votes[] = {"... PD001:CADADBDAACKCBBBA\n", "... PD001:CADADBCAACKCBBBA\n"};
+  for (int i = 0; i < 2; ++i) {
+    pd_mail_start();
+    if (i == 0) {
+      pd_mail_from(1, nullptr);
+      pd_mail_from(2, "hanna@lantern.example");
+    } else {
+      pd_mail_from(3, "tom@harbour.example");  // no entry of From
+      pd_mail_from(0, "Hanna@Lantern.example");
+    }
+    int message = pd_mail_message(-1, 1678694400 + i);
+    int text = pd_mail_part(message, "text/plain", "", "", "");
+    pd_mail_content(text, votes[i].data(), votes[i].size());
+    EXPECT_EQ(1, pd_poll_add_mail());
+  }
+  std::string results = pd_poll_results("NOANSI");
+  EXPECT_NE(std::string::npos, results.find("\"datastrings\":2,\"writers\":1}")) << results;
 }
 
 TEST(WebInterface, FindAndEditGiveTheirJsonAndTheFile) {

@@ -3,7 +3,7 @@
 // them a reader sees, and how each one shows, is the core's to decide, as the
 // program's mail reader decides. Built into one module with postal-mime by the
 // page's build.
-import PostalMime from 'postal-mime';
+import PostalMime, { addressParser } from 'postal-mime';
 
 // A part of postal-mime's parse as the core takes it (MailPart in
 // npm/polldeck.d.ts).
@@ -16,25 +16,20 @@ const partOf = (node) => ({
   content: node.content ? new Uint8Array(node.content) : null,
 });
 
-function senderOf(email) {
-  const from = email.from;
-  if (!from) return '';
-  if (from.address) return from.address;
-  for (const member of from.group || []) if (member.address) return member.address;
-  return '';
+// From's entries as postal-mime takes the field apart, every one of them: the
+// core chooses the writer among them.
+function fromOf(email) {
+  const field = email.headers.find((header) => header.key === 'from');
+  return field && field.value ? addressParser(field.value) : [];
 }
 
-function dateOf(email) {
-  const time = email.date ? Date.parse(email.date) : NaN;
-  return Number.isNaN(time) ? 0 : Math.floor(time / 1000);
-}
-
-// A message's bytes taken apart: {sender, date, body}. A forwarded message
-// stays whole in its part's content, to be taken apart once the core wants it.
+// A message's bytes taken apart: {from, date, body}, date in seconds as
+// Date.parse reads the field (NaN when it cannot). A forwarded message stays
+// whole in its part's content, to be taken apart once the core wants it.
 async function messageOf(bytes) {
   const parser = new PostalMime({ rfc822Attachments: true });
   const email = await parser.parse(bytes);
-  return { sender: senderOf(email), date: dateOf(email), body: partOf(parser.root) };
+  return { from: fromOf(email), date: Date.parse(email.date) / 1000, body: partOf(parser.root) };
 }
 
 // The mail in a message file's bytes, message by message, as the core takes
@@ -51,7 +46,7 @@ export async function decodeMail(core, bytes) {
   for (let unread = core.unreadMessages(mail); unread.length; unread = core.unreadMessages(mail)) {
     for (const part of unread) {
       part.message = await messageOf(part.content || new Uint8Array())
-        .catch(() => ({ sender: '', date: 0, body: null }));
+        .catch(() => ({ from: [], date: NaN, body: null }));
     }
   }
   return mail;

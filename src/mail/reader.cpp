@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "mail/capped_stream.h"
 #include "mail/mailbox.h"
+#include "mail/message_start.h"
 #include "mail/parts.h"
 
 namespace {
@@ -29,36 +31,44 @@ void startGMime() {
   (void)started;
 }
 
-// The first mailbox's address in list (a group's members included), or empty.
-std::string firstAddress(InternetAddressList* list, bool in_group = false) {
+std::string textOf(const char* text) { return text ? text : ""; }
+
+std::string addressOf(InternetAddress* address) {
+  return textOf(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
+}
+
+// list's entries as GMime took them apart: its mailboxes, and its groups with
+// the mailboxes among their members.
+std::vector<MailAddress> entriesOf(InternetAddressList* list) {
+  std::vector<MailAddress> entries;
   for (int i = 0; list && i < internet_address_list_length(list); ++i) {
     InternetAddress* address = internet_address_list_get_address(list, i);
     if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
-      const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
-      if (addr && *addr) return addr;
-    } else if (INTERNET_ADDRESS_IS_GROUP(address) && !in_group) {
-      std::string member =
-          firstAddress(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), true);
-      if (!member.empty()) return member;
+      entries.push_back({addressOf(address), false, {}});
+    } else if (INTERNET_ADDRESS_IS_GROUP(address)) {
+      MailAddress group{{}, true, {}};
+      InternetAddressList* members =
+          internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address));
+      for (int j = 0; members && j < internet_address_list_length(members); ++j) {
+        InternetAddress* member = internet_address_list_get_address(members, j);
+        if (INTERNET_ADDRESS_IS_MAILBOX(member)) group.members.push_back(addressOf(member));
+      }
+      entries.push_back(std::move(group));
     }
   }
-  return {};
+  return entries;
 }
 
 // What the walk is told of a message by GMime: who wrote it and when.
 MailMessage startOf(GMimeMessage* message) {
   MailMessage start;
-  start.sender = firstAddress(g_mime_message_get_from(message));
-  if (GDateTime* date = g_mime_message_get_date(message)) {
-    start.dated = true;
-    start.date = g_date_time_to_unix(date);
-  }
+  start.sender = mailSender(entriesOf(g_mime_message_get_from(message)));
+  GDateTime* date = g_mime_message_get_date(message);
+  dateMail(start, date ? static_cast<double>(g_date_time_to_unix(date)) : NAN);
   if (const char* date_text = g_mime_object_get_header(GMIME_OBJECT(message), "Date"))
     start.date_text = date_text;
   return start;
 }
-
-std::string textOf(const char* text) { return text ? text : ""; }
 
 // The parts of object, at depth, as GMime took them apart, the parts of a
 // part at most kDeepestPart deep included; leaves gets the GMime part whose

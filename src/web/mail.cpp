@@ -29,11 +29,20 @@ int numbered(PageMail& mail, MailPart& part) {
 
 }  // namespace
 
-int addMailMessage(PageMail& mail, int in, const std::string& sender, long long date) {
+void addMailFrom(PageMail& mail, FromEntry entry, std::string_view address) {
+  if (entry == FromEntry::kMember && !mail.from.empty() && mail.from.back().group)
+    mail.from.back().members.emplace_back(address);
+  else if (entry == FromEntry::kGroup)
+    mail.from.push_back({{}, true, {}});
+  else
+    mail.from.push_back({std::string(address), false, {}});
+}
+
+int addMailMessage(PageMail& mail, int in, double date) {
   MailMessage start;
-  start.sender = sender;
-  start.dated = date != 0;
-  start.date = date;
+  start.sender = mailSender(mail.from);
+  mail.from.clear();
+  dateMail(start, date);
   if (in == -1) {
     mail.messages.emplace_back();
     MailPart& message = mail.messages.back();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datastring/scanner.h"
+#include "mail/message_start.h"
 #include "mail/parts.h"
 #include "shelf/modes.h"
 
@@ -28,16 +29,26 @@ struct PageMail {
     MailPart* part;
   };
   std::vector<Open> open;
+  std::vector<MailAddress> from;  // of the message given next
 };
 
 // Parts are given in the order they stand, each one followed by what it
 // holds, so that only a part still open can take more.
 
+// Gives the next entry of From of the message given next, as the page's
+// parser took the field apart: a mailbox's address, a group, or the address
+// of a mailbox that the group given before names (one given before any group
+// stands as a mailbox).
+enum class FromEntry { kMailbox, kGroup, kMember };
+void addMailFrom(PageMail& mail, FromEntry entry, std::string_view address);
+
 // Gives a message: the file's next one when in is -1, else the one part in
-// holds (a message/rfc822 part). Returns the number of the part that holds
-// it, under which its body is given; -1 when in holds no message still to be
+// holds (a message/rfc822 part); its writer is told from the From given
+// since the message before (see mailSender), and date is the time its parser
+// read Date as (see dateMail). Returns the number of the part that holds it,
+// under which its body is given; -1 when in holds no message still to be
 // given or lies too deep for a reader to see what it holds.
-int addMailMessage(PageMail& mail, int in, const std::string& sender, long long date);
+int addMailMessage(PageMail& mail, int in, double date);
 
 // Gives the next part of the multipart in, or the body of the message in:
 // type is Content-Type's value (text/plain when empty), format and delsp its

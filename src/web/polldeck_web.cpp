@@ -202,9 +202,12 @@ const char* pd_mailbox(const char* bytes, size_t size) {
 
 void pd_mail_start(void) { state().mail = PageMail(); }
 
-int pd_mail_message(int part, const char* sender, double date) {
-  return addMailMessage(state().mail, part, text(sender), static_cast<long long>(date));
+void pd_mail_from(int entry, const char* address) {
+  if (entry >= 0 && entry <= 2)
+    addMailFrom(state().mail, static_cast<FromEntry>(entry), text(address));
 }
+
+int pd_mail_message(int part, double date) { return addMailMessage(state().mail, part, date); }
 
 int pd_mail_part(int in, const char* type, const char* format, const char* delsp,
                  const char* disposition) {

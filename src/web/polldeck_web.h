@@ -80,9 +80,12 @@ const char* pd_mailbox(const char* bytes, size_t size);
 /* The mail being read, given part by part as the page's MIME parser took it
    apart, in the order the parts stand, each followed by what it holds; which
    parts a reader sees and the text they show are decided here.
-   pd_mail_start forgets it. pd_mail_message gives a message (sender: the
-   first address in From, empty when none; date in seconds since 1970, 0 when
-   unknown): the file's next one when part is -1, else the one that part, a
+   pd_mail_start forgets it. pd_mail_from gives the next entry of From of the
+   message given next, as the parser took the field apart: entry 0 a mailbox's
+   address, 1 a group (address unused), 2 a mailbox that group names; the
+   writer is chosen from them here. pd_mail_message gives a message (date: the
+   time its parser read Date as, in seconds since 1970, NaN when none or
+   unreadable): the file's next one when part is -1, else the one that part, a
    message/rfc822 one, holds; it returns the number of the part that holds it,
    -1 when that part holds no message still to be given or lies too deep.
    pd_mail_part gives the next part of the multipart numbered in, or the body
@@ -99,7 +102,8 @@ const char* pd_mailbox(const char* bytes, size_t size);
    reader sees (a digest's are messages of their own); pd_poll_add_mail counts
    them into the poll, one vote per sender, and returns how many. */
 void pd_mail_start(void);
-int pd_mail_message(int part, const char* sender, double date);
+void pd_mail_from(int entry, const char* address);
+int pd_mail_message(int part, double date);
 int pd_mail_part(int in, const char* type, const char* format, const char* delsp,
                  const char* disposition);
 const char* pd_mail_wanted(void);

@@ -117,16 +117,24 @@ export type PollResult = Result<'results' | 'notfound' | 'malformed'> & {
   mailMessages?: number;
 };
 
-/** A mail message as a MIME parser took it apart: its sender, its date and
- * its body. Which of its parts a reader sees is the core's to decide. */
+/** A mail message as a MIME parser took it apart: its From, its date and
+ * its body. Who wrote it, and which of its parts a reader sees, are the core's
+ * to decide. */
 export interface MailMessage {
-  /** The first address in From; empty when there is none. */
-  sender: string;
-  /** Seconds since 1970; 0 when unknown. */
-  date: number;
+  /** From's entries in order; none when there is no From. */
+  from?: MailAddress[];
+  /** Seconds since 1970, as the parser read Date; NaN (or none) when there is no Date or it
+   * could not be read. */
+  date?: number;
   /** Null when the message could not be read. */
   body: MailPart | null;
 }
+
+/** An entry of an address field, as a MIME parser gives it (postal-mime's Address): a
+ * mailbox, or a group and the mailboxes it names. */
+export type MailAddress =
+  | { name?: string; address?: string; group?: undefined }
+  | { name?: string; group: { name?: string; address?: string }[] };
 
 /** A part of a mail message, as its MIME parser gives it. */
 export interface MailPart {

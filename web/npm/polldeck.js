@@ -54,8 +54,17 @@ function polldeckOf(m) {
       for (const inner of part.parts || []) givePart(inner, n);
       if (part.message) giveMessage(part.message, n);
     }
+    const giveAddress = (entry, address) => withText(address || '', (a) => m._pd_mail_from(entry, a));
     function giveMessage(message, into) {
-      const n = withText(message.sender || '', (s) => m._pd_mail_message(into, s, message.date || 0));
+      for (const address of message.from || []) {
+        if (!address.group) {
+          giveAddress(0, address.address);
+          continue;
+        }
+        giveAddress(1, '');
+        for (const member of address.group) giveAddress(2, member.address);
+      }
+      const n = m._pd_mail_message(into, message.date ?? NaN);
       if (n >= 0 && message.body) givePart(message.body, n);
     }
     for (const message of mail) giveMessage(message, -1);

@@ -34,18 +34,20 @@ async function uses(): Promise<void> {
   // Mail as a MIME parser took it apart, its forwarded messages given as asked.
   const mail: MailMessage[] = [
     {
-      sender: 'hanna@lantern.example',
-      date: 0,
+      from: [{ name: 'Hanna', address: 'hanna@lantern.example' }, { group: [] }],
+      date: 1678747269,
       body: { type: 'multipart/mixed', parts: [{ type: 'message/rfc822', content: new Uint8Array() }] },
     },
   ];
-  for (const part of core.unreadMessages(mail)) part.message = { sender: '', date: 0, body: null };
+  for (const part of core.unreadMessages(mail)) part.message = { from: [], date: NaN, body: null };
   const seen: number = core.readMail(mail, 'MAIL').messages;
   const counted: number | undefined = core.poll([{ mail }, 'text']).mailMessages;
   void seen, counted;
   // @ts-expect-error: a part names its type
   const untyped: MailPart = { parts: [] };
-  void untyped;
+  // @ts-expect-error: From is its entries, not one address
+  const oneAddress: MailMessage = { from: 'hanna@lantern.example', body: null };
+  void untyped, oneAddress;
 
   // @ts-expect-error: a message is text or bytes
   core.read(42);
