@@ -75,15 +75,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> messagesOf(int fd, bool last_
 
 // The program's way: plain messages read without GMime, the others by it.
 bool plainFirst(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
-  switch (readPlainMessage(fd, start, end, sink)) {
-    case PlainReading::read:
-      return true;
-    case PlainReading::unreadable:
-      return false;
-    case PlainReading::not_plain:
-      break;
-  }
-  return readMailMessage(fd, start, end, sink);
+  return readPlainOr(fd, start, end, sink, readMailMessage);
 }
 
 // What a reading of the file tells: each message's start and the text after it.

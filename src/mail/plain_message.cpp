@@ -300,3 +300,16 @@ PlainReading readPlainMessage(int fd, std::int64_t start, std::int64_t end, Mail
     if (!sink.text(bytes)) return PlainReading::read;
   }
 }
+
+bool readPlainOr(int fd, std::int64_t start, std::int64_t end, MailSink& sink,
+                 ReadMailMessage otherwise) {
+  switch (readPlainMessage(fd, start, end, sink)) {
+    case PlainReading::read:
+      return true;
+    case PlainReading::unreadable:
+      return false;
+    case PlainReading::not_plain:
+      break;
+  }
+  return otherwise(fd, start, end, sink);
+}

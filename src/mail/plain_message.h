@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "mail/mail.h"
+#include "mail/mailbox.h"
 
 // The most of a message's start that is held to find its header block. A
 // longer header is left to the mail module, whose caps keep huge fields safe;
@@ -48,3 +49,8 @@ enum class PlainReading { read, not_plain, unreadable };
 // module is to read it, before sink has heard anything; unreadable when fd
 // cannot be read.
 PlainReading readPlainMessage(int fd, std::int64_t start, std::int64_t end, MailSink& sink);
+
+// Reads the message [start, end) of fd into sink as readPlainMessage does when
+// its header is plain, and through otherwise when it is not.
+bool readPlainOr(int fd, std::int64_t start, std::int64_t end, MailSink& sink,
+                 ReadMailMessage otherwise);

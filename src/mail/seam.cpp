@@ -50,17 +50,8 @@ int onText(void* context, const char* text, std::size_t length) {
   }
 }
 
-// One message of the file: read here when it is plain text that needs no
-// decoding, by the module otherwise.
-bool readMessageThroughModule(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
-  switch (readPlainMessage(fd, start, end, sink)) {
-    case PlainReading::read:
-      return true;
-    case PlainReading::unreadable:
-      return false;
-    case PlainReading::not_plain:
-      break;
-  }
+// One message of the file, read by the module.
+bool readWithModule(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
   // The module is loaded only now. One that was found whole but does not load,
   // or is of another make, fails the reading, which then says why
   // (mailReadingFailure).
@@ -72,6 +63,12 @@ bool readMessageThroughModule(int fd, std::int64_t start, std::int64_t end, Mail
   if (reading.failure) std::rethrow_exception(reading.failure);
   if (result == kMailNoMemory) throw std::bad_alloc();
   return result == kMailRead;
+}
+
+// One message of the file: read here when it is plain text that needs no
+// decoding, by the module otherwise.
+bool readMessageThroughModule(int fd, std::int64_t start, std::int64_t end, MailSink& sink) {
+  return readPlainOr(fd, start, end, sink, readWithModule);
 }
 
 bool readThroughModule(int fd, MailSink& sink) {
