@@ -1,7 +1,11 @@
 #include "datastring/locator.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "datastring/datastring.h"
 #include "datastring/scanner.h"
@@ -9,6 +13,7 @@
 #include "messages/messages.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
+#include "readers/pool.h"
 
 namespace {
 
@@ -77,6 +82,124 @@ bool choiceKnown(const MessageScan& scan) {
 bool currentKnown(const MessageScan& scan) { return scan.found; }
 bool version100Known(const MessageScan& scan) { return scan.found100; }
 
+// Adds to scan what a later message found: for each format, its line stands.
+void takeLater(MessageScan& scan, MessageScan later) {
+  if (later.found) {
+    scan.found = true;
+    scan.text = std::move(later.text);
+  }
+  if (later.found100) {
+    scan.found100 = true;
+    scan.text100 = std::move(later.text100);
+  }
+}
+
+// A scan as it goes from a reader to the parent: whether the piece could be
+// read, then each format's find with its text's length before it.
+std::string scanRecord(bool read, const MessageScan& scan) {
+  std::string record(1, read ? 'R' : 'F');
+  for (const std::string* text :
+       {scan.found ? &scan.text : nullptr, scan.found100 ? &scan.text100 : nullptr}) {
+    std::uint64_t n = text ? text->size() : 0;
+    record += text ? '1' : '0';
+    record.append(reinterpret_cast<const char*>(&n), sizeof n);
+    if (text) record += *text;
+  }
+  return record;
+}
+
+bool scanOfRecord(const std::string& record, MessageScan& scan) {
+  std::size_t at = 1;
+  for (int format = 0; format < 2; ++format) {
+    bool found = record[at] == '1';
+    std::uint64_t n;
+    std::memcpy(&n, record.data() + at + 1, sizeof n);
+    at += 1 + sizeof n;
+    (format == 0 ? scan.found : scan.found100) = found;
+    (format == 0 ? scan.text : scan.text100) = record.substr(at, n);
+    at += n;
+  }
+  return record[0] == 'R';
+}
+
+// Hands sink a MarkerScanner per message, as a reading last first wants them:
+// after each message, done is given what it found.
+template <typename Done>
+void scanEachMessage(MessageSink& sink, MarkerScanner& scanner, bool& mail, Done done) {
+  // In mail a Ctrl-Z ends the text of the message it stands in, not that of
+  // the messages after it; in a plain file it ends the file's.
+  sink.message = [&scanner, &mail](const MessageStart& start) {
+    mail = start.mail;
+    if (mail) scanner.nextMessage();
+  };
+  sink.text = [&scanner, &mail](std::string_view text) { return scanner.feed(text) || mail; };
+  sink.last_first = true;
+  sink.message_read = [&scanner, done] { return done(finished(scanner)); };
+}
+
+// What a reader finds in the piece [from, to) of a mailbox: each format's
+// latest line there.
+std::string scanPiece(int fd, std::int64_t from, std::int64_t to) {
+  MessageScan scan;
+  MarkerScanner scanner;
+  bool mail = false;
+  MessageSink sink;
+  scanEachMessage(sink, scanner, mail, [&scan](MessageScan found) {
+    takeLater(scan, std::move(found));
+    return true;
+  });
+  bool read = readOpenMailboxPiece(fd, from, to, sink);
+  return scanRecord(read, scan);
+}
+
+// Reading last first goes on by itself this far back; from there the rest of
+// a large mailbox is read by several readers at once, since the answer may
+// lie anywhere in it.
+constexpr std::int64_t kAloneBytes = std::int64_t{4} << 20;
+constexpr int kAloneMessages = 32;
+// The rest is cut into about this many pieces per reader, of these sizes.
+constexpr std::int64_t kPiecesPerReader = 8;
+constexpr std::int64_t kLeastPiece = std::int64_t{64} << 10;
+constexpr std::int64_t kMostPiece = std::int64_t{64} << 20;
+
+// Reads the bytes [0, before) of the mailbox fd with readers readers, its
+// pieces handed out from the last one back, and adds what they find to scan
+// until known; false when a piece that mattered could not be read.
+bool scanEarlier(int readers, int fd, std::int64_t before, MessageScan& scan,
+                 bool (*known)(const MessageScan&)) {
+  std::int64_t piece =
+      std::clamp<std::int64_t>(before / (kPiecesPerReader * readers), kLeastPiece, kMostPiece);
+  std::vector<std::int64_t> starts;
+  openMailboxPieces(fd, before, piece, starts);
+  bool read = true;
+  bool settled = false;
+  Pool pool(
+      readers,
+      [fd](const std::string& job) {
+        std::int64_t from, to;
+        std::memcpy(&from, job.data(), sizeof from);
+        std::memcpy(&to, job.data() + sizeof from, sizeof to);
+        return scanPiece(fd, from, to);
+      },
+      [&](std::string& record) {
+        if (settled) return;
+        MessageScan found;
+        if (!scanOfRecord(record, found)) {
+          read = false;
+          settled = true;
+          return;
+        }
+        takeEarlier(scan, std::move(found));
+        settled = known(scan);
+      });
+  for (std::size_t i = starts.size(); i-- > 0 && !settled;) {
+    std::int64_t range[2] = {starts[i], i + 1 < starts.size() ? starts[i + 1] : before};
+    pool.give(std::string(reinterpret_cast<const char*>(range), sizeof range));
+  }
+  pool.finishUnless([&settled] { return settled; });
+  return read;
+}
+
 // Reads the message file and finds what scanMessage says. A mailbox is read
 // from its end, a message at a time, until known says that the messages
 // before the ones read cannot change the answer: READ on a large mailbox
@@ -87,19 +210,22 @@ MessageScan scanFile(const std::string& path, bool standard_input,
   MessageScan scan;
   MarkerScanner scanner;
   MessageSink sink;
-  // In mail a Ctrl-Z ends the text of the message it stands in, not that of
-  // the messages after it; in a plain file it ends the file's.
   bool mail = false;
-  sink.message = [&scanner, &mail](const MessageStart& start) {
-    mail = start.mail;
-    if (mail) scanner.nextMessage();
-  };
-  sink.text = [&scanner, &mail](std::string_view text) { return scanner.feed(text) || mail; };
-  sink.last_first = true;
-  sink.message_read = [&] {
-    takeEarlier(scan, finished(scanner));
+  int messages = 0;
+  scanEachMessage(sink, scanner, mail, [&](MessageScan found) {
+    takeEarlier(scan, std::move(found));
+    ++messages;
     return !known(scan);
-  };
+  });
+  int readers = readersToUse();
+  std::int64_t last_before = -1;
+  if (readers > 1)
+    sink.read_earlier = [&](int fd, std::int64_t before, bool& read) {
+      if (last_before < 0) last_before = before;
+      if (last_before - before <= kAloneBytes && messages <= kAloneMessages) return false;
+      read = scanEarlier(readers, fd, before, scan, known);
+      return true;
+    };
   std::string failure;
   if (!readMessageFile(path, standard_input, sink, failure)) {
     MessageScan failed;

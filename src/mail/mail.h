@@ -33,6 +33,13 @@ struct MailSink {
   bool last_first = false;
   // (Initialised, so that a sink written as {message, text} needs no more.)
   std::function<bool()> message_read = nullptr;
+  // When set, a reading last first offers, after each message it goes on
+  // from, the messages before it to read_earlier: the bytes [0, before) of
+  // the file fd, whose last separator line ends there (read them with
+  // readMailboxPiece, the same messages again, each whole). It returns
+  // whether it took them, and then sets read to whether they could be read,
+  // which the reading returns without reading them itself.
+  std::function<bool(int fd, std::int64_t before, bool& read)> read_earlier = nullptr;
   // When set, a mailbox that comes as a stream (a pipe, what a decoder gives)
   // is not read here: piece is handed each piece of its copy, the bytes
   // [from, to) of the file copy, starting at a separator line, as soon as it

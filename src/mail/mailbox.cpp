@@ -91,6 +91,10 @@ bool readMailboxLastFirst(int fd, MailSink& each, const MailSink& sink, ReadMail
   while (messages.previous(start, end)) {
     if (!read(fd, start, end, each)) return false;
     if (stopped || (sink.message_read && !sink.message_read())) return true;
+    bool earlier_read = false;
+    if (!messages.done && sink.read_earlier &&
+        sink.read_earlier(fd, messages.before + 1, earlier_read))
+      return earlier_read;
   }
   return !messages.failed();
 }
@@ -312,6 +316,13 @@ bool readMailboxPiece(int fd, std::int64_t from, std::int64_t to, MailSink& sink
   cutter.stop = to;
   std::int64_t start = 0, end = 0;
   while (!between.stopped && cutter.next(start, end)) {
+    if (sink.last_first) {
+      // Each message whole, told by message_read, as a reading last first
+      // hands them.
+      if (!read(fd, start, end, between.each)) return false;
+      if (sink.message_read && !sink.message_read()) return true;
+      continue;
+    }
     if (between.line_open && !between.each.text("\n")) break;
     if (!read(fd, start, end, between.each)) return false;
   }

@@ -108,6 +108,8 @@ bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read);
 
 // The same for one piece of the mailbox in fd: the messages whose separator
 // lines start in [from, to), from being where one starts (see separatorFrom).
-// Its messages are those a reading of the whole mailbox gives there.
+// Its messages are those a reading of the whole mailbox gives there; with
+// sink.last_first they come in reading order but each whole, as a reading
+// last first hands them (no newline added, message_read after each).
 bool readMailboxPiece(int fd, std::int64_t from, std::int64_t to, MailSink& sink,
                       ReadMailMessage read);

@@ -23,6 +23,7 @@ MailSink mailSinkOf(MessageSink& sink) {
   mail.text = [&sink](std::string_view text) { return sink.text(text); };
   mail.last_first = sink.last_first;
   mail.message_read = sink.message_read;
+  mail.read_earlier = sink.read_earlier;
   mail.piece = sink.mailbox_piece;
   mail.copied = sink.mailbox_copied;
   mail.piece_size = sink.piece_size;

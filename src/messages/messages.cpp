@@ -125,6 +125,17 @@ bool readCopyPiece(const std::string& path, const std::string& name, std::int64_
   return false;
 }
 
+void openMailboxPieces(int fd, std::int64_t before, std::int64_t piece,
+                       std::vector<std::int64_t>& starts) {
+  if (!mailboxPieces(fd, piece, starts)) starts.assign(1, 0);
+  while (starts.size() > 1 && starts.back() >= before) starts.pop_back();
+}
+
+bool readOpenMailboxPiece(int fd, std::int64_t from, std::int64_t to, MessageSink& sink) {
+  MailSink mail = mailSinkOf(sink);
+  return readMailPiece(fd, from, to, mail);
+}
+
 bool comesAsStream(const std::string& path) {
   FileBlocks file;
   return file.open(path) && isPacked(file.next());

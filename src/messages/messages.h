@@ -42,6 +42,14 @@ bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t t
 bool readCopyPiece(const std::string& path, const std::string& name, std::int64_t from,
                    std::int64_t to, MessageSink& sink, std::string& failure);
 
+// For a mailbox handed over open (see MessageSink::read_earlier), the same in
+// processes forked since, which share fd: where its bytes [0, before) may be
+// cut into pieces of about piece bytes (starts, the first at 0), and the
+// messages of one piece [from, to) of them.
+void openMailboxPieces(int fd, std::int64_t before, std::int64_t piece,
+                       std::vector<std::int64_t>& starts);
+bool readOpenMailboxPiece(int fd, std::int64_t from, std::int64_t to, MessageSink& sink);
+
 // True when the bytes of the file at path come through a decoder (a
 // compressed file): as a stream, which cannot be read from where one likes.
 bool comesAsStream(const std::string& path);

@@ -48,6 +48,10 @@ struct MessageSink {
   // is always one stretch of the file in reading order.
   bool last_first = false;
   std::function<bool()> message_read;
+  // With last_first, offered the messages of a mailbox before those read so
+  // far (see MailSink::read_earlier): the bytes [0, before) of the open file
+  // fd, which readOpenMailboxPiece reads.
+  std::function<bool(int fd, std::int64_t before, bool& read)> read_earlier;
   // Told the path of each file just before it is opened, the files found in
   // folders among them. May be empty.
   std::function<void(const std::string& path)> opening;

@@ -18,7 +18,7 @@
 #include "messages/folder.h"
 #include "messages/messages.h"
 #include "messages/stored.h"
-#include "poll/pool.h"
+#include "readers/pool.h"
 #include "polldeck.h"
 
 namespace {

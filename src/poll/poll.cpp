@@ -11,7 +11,7 @@
 #include "poll/count.h"
 #include "poll/find.h"
 #include "poll/parallel.h"
-#include "poll/pool.h"
+#include "readers/pool.h"
 #include "poll/progress.h"
 #include "poll/results.h"
 #include "poll/tally.h"
@@ -72,7 +72,7 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
     sink.progress = [&progress](const ReadSoFar& so_far) {
       progress.show(so_far, Progress::Clock::now());
     };
-  int readers = pollReaders();
+  int readers = readersToUse();
   if (readers > 1) {
     FoundCounter counter{count, vote, sink, progress};
     readInParallel(readers, files, counter);

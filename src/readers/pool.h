@@ -1,9 +1,10 @@
-// Readers working side by side for POLL: jobs handed out in order, their
-// results taken back in the same order, whichever reader finishes first.
+// Readers working side by side (POLL's files, the earlier part of a mailbox
+// READ searches): jobs handed out in order, their results taken back in the
+// same order, whichever reader finishes first.
 // Each reader is a process of its own, forked before it is given work: GMime
 // and GLib parse in threads only as far as their global locks let them (about
 // 3 x on 14 cores, where processes reach about 7 x). Where there are no
-// processes to fork (Windows, the page), POLL reads by itself.
+// processes to fork (Windows, the page), the caller reads by itself.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,9 @@ struct Pool {
   void release(std::size_t held, std::string result);
   // Takes every result still out.
   void finish();
+  // The same until enough says that the results taken suffice; the readers
+  // still at work then are ended with the pool.
+  void finishUnless(const std::function<bool()>& enough);
 
   struct Slot {
     bool done = false;
@@ -65,7 +69,8 @@ struct Pool {
   void giveFramed(const std::string& jobs);
 };
 
-// How many readers POLL uses: POLLDECK_THREADS when it is a whole number of
-// at least 1 (1: POLL reads by itself, as it always did), else the number of
-// processors the run may use; 1 where there are no processes to fork.
-int pollReaders();
+// How many readers POLL and READ use: POLLDECK_THREADS when it is a whole
+// number of at least 1 (1: the run reads by itself, as it always did), else
+// the number of processors the run may use; 1 where there are no processes to
+// fork.
+int readersToUse();

@@ -1,4 +1,4 @@
-#include "poll/pool.h"
+#include "readers/pool.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -35,7 +35,7 @@ constexpr std::size_t kSmallTogether = 32;
 
 }  // namespace
 
-int pollReaders() {
+int readersToUse() {
   int readers = 0;
   if (const char* given = std::getenv("POLLDECK_THREADS")) {
     char* end = nullptr;
@@ -414,9 +414,14 @@ void Pool::finish() {
   for (takeReady(); !slots.empty(); takeReady()) workers->wait(*this);
 }
 
+void Pool::finishUnless(const std::function<bool()>& enough) {
+  giveSmallOnes();
+  for (takeReady(); !slots.empty() && !enough(); takeReady()) workers->wait(*this);
+}
+
 #else
 
-// Without processes to read with, POLL reads by itself.
+// Without processes to read with, the caller reads by itself.
 struct PoolWorkers {};
 Pool::Pool(int, Work, Take take_results, std::function<void()>)
     : most_out(0), take(std::move(take_results)) {}
@@ -430,5 +435,6 @@ void Pool::giveDone(std::string result) { take(result); }
 std::size_t Pool::hold() { return 0; }
 void Pool::release(std::size_t, std::string result) { take(result); }
 void Pool::finish() {}
+void Pool::finishUnless(const std::function<bool()>&) {}
 
 #endif
