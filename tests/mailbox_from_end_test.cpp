@@ -143,7 +143,12 @@ struct MailboxMaker {
   }
 
   std::string bodyLine() {
-    switch (pick(16)) {
+    int kind = pick(16);
+    // The lines that hold a datastring, when the mailbox is to hold fewer kinds.
+    bool marked = kind <= 4 || kind == 10;
+    if (marked && marks == Marks::none) return "Friday at eight, then.";
+    if (marked && marks == Marks::only100) return "... Polldeck1.00:" + answers();
+    switch (kind) {
       case 0:
         return "... PD001:" + answers();
       case 1:
@@ -260,7 +265,50 @@ struct MailboxMaker {
     return chance(25) ? crlf(box) : box;
   }
 
+  // Mailboxes whose messages hold no datastring, or only version-1.00 ones.
+  enum class Marks { any, none, only100 };
+  Marks marks = Marks::any;
   std::mt19937 rng;
+};
+
+// Sets POLLDECK_THREADS for as long as it lives.
+struct Readers {
+  explicit Readers(int n) { ::setenv("POLLDECK_THREADS", std::to_string(n).c_str(), 1); }
+  ~Readers() { ::unsetenv("POLLDECK_THREADS"); }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+};
+
+// Mailboxes whose last messages settle nothing, so that a READ with several
+// readers reads the earlier ones side by side: n of them, each holding
+// datastrings of the kinds head_marks asks (the first message only, with
+// first_only), then many quiet ones.
+std::string quietTailed(MailboxMaker& maker, MailboxMaker::Marks head_marks, bool first_only) {
+  std::string box;
+  maker.marks = head_marks;
+  if (first_only)
+    box = kSeparator + std::string("From: Tom <tom@harbour.example>\n\n... PD001:AB\n\n");
+  else
+    for (int i = 1 + maker.pick(40); i > 0; --i) box += maker.message();
+  maker.marks = MailboxMaker::Marks::none;
+  for (int i = 40 + maker.pick(400); i > 0; --i) {
+    std::string m = maker.message();
+    box += maker.chance(10) ? crlf(m) : m;
+  }
+  maker.marks = MailboxMaker::Marks::any;
+  return box;
+}
+
+struct TailedCase {
+  const char* name;
+  MailboxMaker::Marks head_marks;
+  bool first_only;
+};
+const TailedCase kTailedCases[] = {
+    {"datastrings of every kind before a quiet tail", MailboxMaker::Marks::any, false},
+    {"the only datastring in the first message", MailboxMaker::Marks::none, true},
+    {"only version-1.00 datastrings", MailboxMaker::Marks::only100, false},
+    {"no datastring at all", MailboxMaker::Marks::none, false},
 };
 
 }  // namespace
@@ -295,6 +343,36 @@ TEST(MailboxFromEnd, RandomMailboxesFindWhatReadingInOrderFinds) {
     std::string box = maker.mailbox();
     expectSameAsInOrder(box, "random mailbox " + std::to_string(i) + ":\n" + box.substr(0, 2000));
   }
+}
+
+// Readers side by side read the earlier messages in pieces from the end back,
+// and must find exactly what READ reading alone finds.
+TEST(MailboxFromEnd, ReadersSideBySideFindWhatOneReaderFinds) {
+  ASSERT_TRUE(haveMailReader());
+  MailboxMaker maker(24);
+  for (const TailedCase& c : kTailedCases)
+    for (int i = 0; i < 12; ++i) {
+      std::string box = quietTailed(maker, c.head_marks, c.first_only);
+      if (i % 4 == 3) box = crlf(box);
+      std::string name = std::string(c.name) + " " + std::to_string(i);
+      ScratchDir dir;
+      dir.write("m", box);
+      MessageScan alone;
+      {
+        Readers one(1);
+        alone = scanMessage(dir.file("m"));
+      }
+      ASSERT_TRUE(alone.opened) << name;
+      for (int readers : {2, 3, 8}) {
+        Readers several(readers);
+        MessageScan got = scanMessage(dir.file("m"));
+        ASSERT_TRUE(got.opened) << name << ", " << readers << " readers";
+        EXPECT_EQ(alone.found, got.found) << name << ", " << readers << " readers";
+        EXPECT_EQ(alone.text, got.text) << name << ", " << readers << " readers";
+        EXPECT_EQ(alone.found100, got.found100) << name << ", " << readers << " readers";
+        EXPECT_EQ(alone.text100, got.text100) << name << ", " << readers << " readers";
+      }
+    }
 }
 
 // The search back goes a block of the file at a time: separators, lines that
@@ -453,6 +531,47 @@ TEST(MailboxFromEndProgram, PipedAndPackedMailboxesReadAsTheFileDoes) {
     EXPECT_EQ(dir.read("file.txt"), dir.read("piped.txt")) << box;
     EXPECT_EQ(dir.read("file.txt"), dir.read("packed.txt")) << box;
   }
+}
+
+// READ's report and status are those of one reader with several readers too,
+// on a file, through a pipe and unpacked.
+TEST(MailboxFromEndProgram, ReadersSideBySideReportWhatOneReaderReports) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "the Windows build reads mail as plain text";
+  MailboxMaker maker(2024);
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("q"));
+  dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
+  for (const TailedCase& c : kTailedCases)
+    for (int i = 0; i < 2; ++i) {
+      std::string box = quietTailed(maker, c.head_marks, c.first_only);
+      dir.write("m", box);
+      std::string pack = "gzip -c <'" + dir.file("m") + "' >'" + dir.file("m.gz") + "'";
+      ASSERT_EQ(0, std::system(pack.c_str()));
+      struct Reading {
+        int status;
+        std::string out, err, report;
+      };
+      auto readWith = [&](int readers, const std::string& how) {
+        Readers set(readers);
+        RunResult run = how == "piped"
+                            ? runBinaryPiped(dir.root, {"READ", "q/", "-", "r.txt", "NOANSI"}, box)
+                            : runBinary(dir.root, {"READ", "q/", how, "r.txt", "NOANSI"});
+        Reading reading{run.status, run.out, run.err, dir.read("r.txt")};
+        std::filesystem::remove(dir.file("r.txt"));
+        return reading;
+      };
+      for (const std::string how : {"m", "piped", "m.gz"}) {
+        Reading alone = readWith(1, how);
+        for (int readers : {2, 3, 8}) {
+          Reading got = readWith(readers, how);
+          std::string name = std::string(c.name) + ", " + how + ", " + std::to_string(readers);
+          EXPECT_EQ(alone.status, got.status) << name;
+          EXPECT_EQ(alone.out, got.out) << name;
+          EXPECT_EQ(alone.err, got.err) << name;
+          EXPECT_EQ(alone.report, got.report) << name;
+        }
+      }
+    }
 }
 
 #endif

@@ -82,41 +82,91 @@ bool choiceKnown(const MessageScan& scan) {
 bool currentKnown(const MessageScan& scan) { return scan.found; }
 bool version100Known(const MessageScan& scan) { return scan.found100; }
 
-// Adds to scan what a later message found: for each format, its line stands.
-void takeLater(MessageScan& scan, MessageScan later) {
+// What a reader found in a piece of a mailbox: each format's latest line
+// there, and in which of the piece's messages it stands (counted from its
+// first), so that the parent can take them as a reading last first would.
+struct PieceScan {
+  MessageScan scan;
+  std::uint64_t message = 0;  // the messages read so far
+  std::uint64_t in_message = 0, in_message100 = 0;
+};
+
+// Adds to piece what its next message found: for each format, its line stands.
+void takeLater(PieceScan& piece, MessageScan later) {
   if (later.found) {
-    scan.found = true;
-    scan.text = std::move(later.text);
+    piece.scan.found = true;
+    piece.scan.text = std::move(later.text);
+    piece.in_message = piece.message;
   }
   if (later.found100) {
-    scan.found100 = true;
-    scan.text100 = std::move(later.text100);
+    piece.scan.found100 = true;
+    piece.scan.text100 = std::move(later.text100);
+    piece.in_message100 = piece.message;
   }
+  ++piece.message;
 }
 
-// A scan as it goes from a reader to the parent: whether the piece could be
-// read, then each format's find with its text's length before it.
-std::string scanRecord(bool read, const MessageScan& scan) {
+// Adds to scan, which holds what later messages found, what a piece before
+// them found, until known: its later find first, when the formats' finds
+// stand in different messages, since a reading last first stops right after
+// the message that settles it.
+void takePiece(MessageScan& scan, PieceScan piece, bool (*known)(const MessageScan&)) {
+  MessageScan& found = piece.scan;
+  if (found.found && found.found100 && piece.in_message != piece.in_message100) {
+    MessageScan later;
+    bool current_later = piece.in_message > piece.in_message100;
+    if (current_later) {
+      later.found = true;
+      later.text = std::move(found.text);
+      found.found = false;
+    } else {
+      later.found100 = true;
+      later.text100 = std::move(found.text100);
+      found.found100 = false;
+    }
+    takeEarlier(scan, std::move(later));
+    if (known(scan)) return;
+  }
+  takeEarlier(scan, std::move(found));
+}
+
+void putNumber(std::string& record, std::uint64_t n) {
+  record.append(reinterpret_cast<const char*>(&n), sizeof n);
+}
+
+std::uint64_t numberAt(const std::string& record, std::size_t at) {
+  std::uint64_t n;
+  std::memcpy(&n, record.data() + at, sizeof n);
+  return n;
+}
+
+// A piece's scan as it goes from a reader to the parent: whether the piece
+// could be read, then for each format whether it was found, the message it
+// stands in and its text, the text's length before it.
+std::string pieceRecord(bool read, const PieceScan& piece) {
   std::string record(1, read ? 'R' : 'F');
-  for (const std::string* text :
-       {scan.found ? &scan.text : nullptr, scan.found100 ? &scan.text100 : nullptr}) {
-    std::uint64_t n = text ? text->size() : 0;
-    record += text ? '1' : '0';
-    record.append(reinterpret_cast<const char*>(&n), sizeof n);
-    if (text) record += *text;
+  const MessageScan& scan = piece.scan;
+  for (int format = 0; format < 2; ++format) {
+    bool found = format == 0 ? scan.found : scan.found100;
+    const std::string& text = format == 0 ? scan.text : scan.text100;
+    record += found ? '1' : '0';
+    putNumber(record, format == 0 ? piece.in_message : piece.in_message100);
+    putNumber(record, text.size());
+    record += text;
   }
   return record;
 }
 
-bool scanOfRecord(const std::string& record, MessageScan& scan) {
+bool pieceOfRecord(const std::string& record, PieceScan& piece) {
   std::size_t at = 1;
   for (int format = 0; format < 2; ++format) {
     bool found = record[at] == '1';
-    std::uint64_t n;
-    std::memcpy(&n, record.data() + at + 1, sizeof n);
-    at += 1 + sizeof n;
-    (format == 0 ? scan.found : scan.found100) = found;
-    (format == 0 ? scan.text : scan.text100) = record.substr(at, n);
+    std::uint64_t in_message = numberAt(record, at + 1);
+    std::uint64_t n = numberAt(record, at + 1 + sizeof n);
+    at += 1 + 2 * sizeof n;
+    (format == 0 ? piece.scan.found : piece.scan.found100) = found;
+    (format == 0 ? piece.in_message : piece.in_message100) = in_message;
+    (format == 0 ? piece.scan.text : piece.scan.text100) = record.substr(at, n);
     at += n;
   }
   return record[0] == 'R';
@@ -140,16 +190,16 @@ void scanEachMessage(MessageSink& sink, MarkerScanner& scanner, bool& mail, Done
 // What a reader finds in the piece [from, to) of a mailbox: each format's
 // latest line there.
 std::string scanPiece(int fd, std::int64_t from, std::int64_t to) {
-  MessageScan scan;
+  PieceScan piece;
   MarkerScanner scanner;
   bool mail = false;
   MessageSink sink;
-  scanEachMessage(sink, scanner, mail, [&scan](MessageScan found) {
-    takeLater(scan, std::move(found));
+  scanEachMessage(sink, scanner, mail, [&piece](MessageScan found) {
+    takeLater(piece, std::move(found));
     return true;
   });
   bool read = readOpenMailboxPiece(fd, from, to, sink);
-  return scanRecord(read, scan);
+  return pieceRecord(read, piece);
 }
 
 // Reading last first goes on by itself this far back; from there the rest of
@@ -164,7 +214,9 @@ constexpr std::int64_t kMostPiece = std::int64_t{64} << 20;
 
 // Reads the bytes [0, before) of the mailbox fd with readers readers, its
 // pieces handed out from the last one back, and adds what they find to scan
-// until known; false when a piece that mattered could not be read.
+// until known; false when a piece that mattered could not be read. Each
+// reader opens the file anew, since the mail reader moves the place a
+// descriptor reads from.
 bool scanEarlier(int readers, int fd, std::int64_t before, MessageScan& scan,
                  bool (*known)(const MessageScan&)) {
   std::int64_t piece =
@@ -173,25 +225,27 @@ bool scanEarlier(int readers, int fd, std::int64_t before, MessageScan& scan,
   openMailboxPieces(fd, before, piece, starts);
   bool read = true;
   bool settled = false;
+  int own = -1;  // the reader's own opening of the file
   Pool pool(
       readers,
-      [fd](const std::string& job) {
+      [&own](const std::string& job) {
         std::int64_t from, to;
         std::memcpy(&from, job.data(), sizeof from);
         std::memcpy(&to, job.data() + sizeof from, sizeof to);
-        return scanPiece(fd, from, to);
+        return own < 0 ? pieceRecord(false, PieceScan()) : scanPiece(own, from, to);
       },
       [&](std::string& record) {
         if (settled) return;
-        MessageScan found;
-        if (!scanOfRecord(record, found)) {
+        PieceScan piece;
+        if (!pieceOfRecord(record, piece)) {
           read = false;
           settled = true;
           return;
         }
-        takeEarlier(scan, std::move(found));
+        takePiece(scan, std::move(piece), known);
         settled = known(scan);
-      });
+      },
+      [&own, fd] { own = openMailboxAgain(fd); });
   for (std::size_t i = starts.size(); i-- > 0 && !settled;) {
     std::int64_t range[2] = {starts[i], i + 1 < starts.size() ? starts[i + 1] : before};
     pool.give(std::string(reinterpret_cast<const char*>(range), sizeof range));
@@ -221,8 +275,14 @@ MessageScan scanFile(const std::string& path, bool standard_input,
   std::int64_t last_before = -1;
   if (readers > 1)
     sink.read_earlier = [&](int fd, std::int64_t before, bool& read) {
+      if (readers <= 1) return false;
       if (last_before < 0) last_before = before;
       if (last_before - before <= kAloneBytes && messages <= kAloneMessages) return false;
+      // Where the readers cannot open the file anew, it is read here to the end.
+      if (!mailboxOpensAgain(fd)) {
+        readers = 1;
+        return false;
+      }
       read = scanEarlier(readers, fd, before, scan, known);
       return true;
     };

@@ -89,6 +89,12 @@ struct MailboxCutterFromEnd {
   std::int64_t until = 0;   // where the message before that line ends
 };
 
+// The file fd opened anew, with a place to read from of its own (the mail
+// reader moves it), even when the file has no name left; -1 when it cannot be.
+int openAgain(int fd);
+// Whether it can be.
+bool opensAgain(int fd);
+
 // Reads one message of a file, its bytes [start, end) (to the file's end when
 // end is -1), into sink; false when the file cannot be read.
 using ReadMailMessage = bool (*)(int fd, std::int64_t start, std::int64_t end, MailSink& sink);

@@ -1,8 +1,11 @@
 // The mailbox cutter reads a POSIX file from any place with pread.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "mail/mailbox.h"
 #include "mail/mailbox_platform.h"
 
 std::size_t readFileAt(int fd, std::int64_t from, char* into, std::size_t n, bool& failed) {
@@ -15,4 +18,17 @@ std::size_t readFileAt(int fd, std::int64_t from, char* into, std::size_t n, boo
     got += static_cast<std::size_t>(r);
   }
   return got;
+}
+
+int openAgain(int fd) {
+  // A descriptor passed on by fork shares its place with the parent's;
+  // opening the file through it gives one of its own.
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool opensAgain(int fd) {
+  int again = openAgain(fd);
+  if (again >= 0) ::close(again);
+  return again >= 0;
 }

@@ -5,6 +5,7 @@
 #include "exit.h"
 #include "format.h"
 #include "mail/mail.h"
+#include "mail/mailbox.h"
 #include "messages/bases.h"
 #include "messages/file_input.h"
 #include "messages/folder.h"
@@ -135,6 +136,9 @@ bool readOpenMailboxPiece(int fd, std::int64_t from, std::int64_t to, MessageSin
   MailSink mail = mailSinkOf(sink);
   return readMailPiece(fd, from, to, mail);
 }
+
+int openMailboxAgain(int fd) { return openAgain(fd); }
+bool mailboxOpensAgain(int fd) { return opensAgain(fd); }
 
 bool comesAsStream(const std::string& path) {
   FileBlocks file;

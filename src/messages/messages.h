@@ -49,6 +49,10 @@ bool readCopyPiece(const std::string& path, const std::string& name, std::int64_
 void openMailboxPieces(int fd, std::int64_t before, std::int64_t piece,
                        std::vector<std::int64_t>& starts);
 bool readOpenMailboxPiece(int fd, std::int64_t from, std::int64_t to, MessageSink& sink);
+// Such a mailbox opened anew, for a process of its own to read (see openAgain
+// in mail/mailbox.h); -1 when it cannot be. And whether it can be.
+int openMailboxAgain(int fd);
+bool mailboxOpensAgain(int fd);
 
 // True when the bytes of the file at path come through a decoder (a
 // compressed file): as a stream, which cannot be read from where one likes.
