@@ -35,8 +35,6 @@ file(RELATIVE_PATH polldeck_mail_from_program ${CMAKE_INSTALL_FULL_BINDIR}
 target_sources(polldeck_core PRIVATE src/mail/seam.cpp src/mail/load.cpp src/mail/spool.cpp
   src/mail/start.cpp src/mail/plain_message.cpp)
 target_compile_definitions(polldeck_core PUBLIC POLLDECK_MAIL)
-# The program cuts mailboxes into the messages it hands the module.
-target_link_libraries(polldeck_core PUBLIC polldeck_mail_text)
 
 # The reading, also linked straight into the tests and the fuzz harness.
 add_library(polldeck_mail_reader STATIC
