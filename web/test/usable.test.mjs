@@ -105,6 +105,9 @@ describe('Accessibility', () => {
     await tabTo(page, 'read-report');
     await tabTo(page, 'read-copy');
     await page.keyboard.press('Enter');
+    // The clipboard answers in its own time; the button says so once it has.
+    await page.waitForFunction(() => document.getElementById('read-copy').textContent === 'Copied',
+      { timeout: 5000 }).catch(() => {});
     assert.equal(await text(page, '#read-copy'), 'Copied');
     assert.deepEqual(page.problems, []);
     await page.close();
