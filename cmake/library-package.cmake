@@ -16,7 +16,8 @@ set(CPACK_DEBIAN_LIBPOLLDECK1_PACKAGE_NAME libpolldeck1)
 set(CPACK_DEBIAN_LIBPOLLDECK1_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBPOLLDECK1_PACKAGE_SOURCE polldeck)
 set(CPACK_DEBIAN_LIBPOLLDECK1_PACKAGE_DEPENDS "")
-set(CPACK_DEBIAN_LIBPOLLDECK1_PACKAGE_SUGGESTS "")
+# The modules it reads mail, zip archives and compressed files with are polldeck's.
+set(CPACK_DEBIAN_LIBPOLLDECK1_PACKAGE_SUGGESTS "polldeck")
 set(CPACK_DEBIAN_LIBPOLLDECK1_DESCRIPTION
   "libpolldeck, the library to read and write them in other programs, finds
 the datastring in a message and decodes it to the writer's profile. It also

@@ -15,13 +15,18 @@ set(POLLDECK_LIBRARY_SOURCES
   src/lib/write.cpp
   src/lib/tally.cpp
 )
-# It is given messages as text, as the page is, and has nothing to unpack with.
-add_library(libpolldeck SHARED ${POLLDECK_CORE_SOURCES} src/unpack/none.cpp src/zip/none.cpp
+# It reads messages through the program's seams to its modules (mail, zip,
+# the decoders), which it finds as the program does, from its own folder.
+add_library(libpolldeck SHARED ${POLLDECK_CORE_SOURCES} ${POLLDECK_LIBRARY_SEAMS}
   ${POLLDECK_SHELF_SOURCES} ${POLLDECK_LIBRARY_SOURCES})
 target_include_directories(libpolldeck PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(libpolldeck PRIVATE polldeck_mail_separator)
-# Built without the mail reader: the library reads every message as plain text.
-target_compile_definitions(libpolldeck PRIVATE POLLDECK_VERSION="${PROJECT_VERSION}")
+target_link_libraries(libpolldeck PRIVATE polldeck_mail_text ${CMAKE_DL_LIBS})
+# POLLDECK_LIBRARY: nothing is said on the console, and no run is ended.
+target_compile_definitions(libpolldeck PRIVATE POLLDECK_VERSION="${PROJECT_VERSION}"
+  POLLDECK_LIBRARY)
+if(POLLDECK_LIBRARY_MAIL)
+  target_compile_definitions(libpolldeck PRIVATE POLLDECK_MAIL)
+endif()
 target_compile_options(libpolldeck PRIVATE -ffunction-sections -fdata-sections)
 set(polldeck_map ${PROJECT_SOURCE_DIR}/src/lib/polldeck.map)
 target_link_options(libpolldeck PRIVATE -Wl,--gc-sections -Wl,--version-script=${polldeck_map}

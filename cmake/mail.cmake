@@ -32,9 +32,12 @@ set(POLLDECK_MAIL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/polldeck)
 file(RELATIVE_PATH polldeck_mail_from_program ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/polldeck)
 
-target_sources(polldeck_core PRIVATE src/mail/seam.cpp src/mail/load.cpp src/mail/spool.cpp
+set(polldeck_mail_seam src/mail/seam.cpp src/mail/load.cpp src/mail/spool.cpp
   src/mail/start.cpp src/mail/plain_message.cpp)
+target_sources(polldeck_core PRIVATE ${polldeck_mail_seam})
 target_compile_definitions(polldeck_core PUBLIC POLLDECK_MAIL)
+list(APPEND POLLDECK_LIBRARY_SEAMS ${polldeck_mail_seam})
+set(POLLDECK_LIBRARY_MAIL ON)
 
 # The reading, also linked straight into the tests and the fuzz harness.
 add_library(polldeck_mail_reader STATIC

@@ -7,6 +7,7 @@
 option(POLLDECK_UNPACK "Read files compressed with gzip, bzip2, xz and zstd" ON)
 if(NOT POLLDECK_UNPACK)
   target_sources(polldeck_core PRIVATE src/unpack/none.cpp)
+  list(APPEND POLLDECK_LIBRARY_SEAMS src/unpack/none.cpp)
   return()
 endif()
 
@@ -61,6 +62,7 @@ if(WIN32)
 endif()
 
 target_sources(polldeck_core PRIVATE src/unpack/load.cpp)
+list(APPEND POLLDECK_LIBRARY_SEAMS src/unpack/load.cpp)
 
 add_library(polldeck-unpack MODULE src/unpack/module.cpp)
 target_link_libraries(polldeck-unpack PRIVATE polldeck_unpack_decoders)

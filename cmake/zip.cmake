@@ -11,6 +11,7 @@ endif()
 option(POLLDECK_ZIP "Read zip archives of message bases through libarchive" ${polldeck_zip_default})
 if(NOT POLLDECK_ZIP)
   target_sources(polldeck_core PRIVATE src/zip/none.cpp)
+  list(APPEND POLLDECK_LIBRARY_SEAMS src/zip/none.cpp)
   return()
 endif()
 
@@ -25,6 +26,7 @@ if(NOT LIBARCHIVE_FOUND)
 endif()
 
 target_sources(polldeck_core PRIVATE src/zip/load.cpp)
+list(APPEND POLLDECK_LIBRARY_SEAMS src/zip/load.cpp)
 
 # The reading, also linked straight into the tests.
 add_library(polldeck_zip_reader STATIC src/zip/archive.cpp)

@@ -47,6 +47,14 @@ void stopWatchingForShrinking() {
   shrunk_report = nullptr;
 }
 
+// Inside another program (the library) the bus error of a file cut short is
+// not ours to catch, nor the run ours to end: files are read, never mapped.
+#ifdef POLLDECK_LIBRARY
+constexpr bool kMapsFiles = false;
+#else
+constexpr bool kMapsFiles = true;
+#endif
+
 // True when the tests have asked for this mapping to fail.
 bool failMappingForTests() {
   int& left = FileBlocks::mappings_before_failure;
@@ -83,7 +91,7 @@ bool isRegularStream(std::FILE* file) {
 
 bool mapNextWindow(FileBlocks& in, std::string_view& window) {
   unmapWindow(in);
-  if (in.size < kWindow || sizeof(off_t) < 8) return false;
+  if (!kMapsFiles || in.size < kWindow || sizeof(off_t) < 8) return false;
   window = {};
   if (in.offset >= in.size) return true;
   in.window_size =

@@ -25,7 +25,13 @@ void writeError(const std::string& message) {
   out.close();
 }
 
+#ifdef POLLDECK_LIBRARY
+// The library has no console of its own: what it has to say goes back to its
+// caller through the sink's notices and the calls' errors.
+void printErrorLine(const std::string&) {}
+#else
 void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::flush; }
+#endif
 
 std::string cantOpenMessage(const std::string& path) {
   return format("Can't open \"%s\"...\n", path.c_str());

@@ -259,8 +259,10 @@ bool scanEarlier(int readers, int fd, std::int64_t before, MessageScan& scan,
 // before the ones read cannot change the answer: READ on a large mailbox
 // then costs what its last messages cost. What no longer matters by then (an
 // earlier message's line of the format not taken) stays unfound.
-MessageScan scanFile(const std::string& path, bool standard_input,
-                     bool (*known)(const MessageScan&)) {
+using ReadInto = std::function<bool(MessageSink& sink, std::string& failure)>;
+
+MessageScan scanFile(const ReadInto& read_into, bool (*known)(const MessageScan&),
+                     const ScanOptions& options) {
   MessageScan scan;
   MarkerScanner scanner;
   MessageSink sink;
@@ -271,7 +273,9 @@ MessageScan scanFile(const std::string& path, bool standard_input,
     ++messages;
     return !known(scan);
   });
-  int readers = readersToUse();
+  sink.notice = options.notice;
+  sink.refuse_plain_mail = options.refuse_plain_mail;
+  int readers = options.readers > 0 ? options.readers : readersToUse();
   std::int64_t last_before = -1;
   if (readers > 1)
     sink.read_earlier = [&](int fd, std::int64_t before, bool& read) {
@@ -287,9 +291,10 @@ MessageScan scanFile(const std::string& path, bool standard_input,
       return true;
     };
   std::string failure;
-  if (!readMessageFile(path, standard_input, sink, failure)) {
+  if (!read_into(sink, failure)) {
     MessageScan failed;
     failed.failure = failure;
+    failed.refused = sink.refused;
     return failed;
   }
   // What a file read in reading order found; a mailbox read last first has
@@ -299,10 +304,26 @@ MessageScan scanFile(const std::string& path, bool standard_input,
   return scan;
 }
 
+// Reads the message file at path, or standard input, into a sink.
+ReadInto fileReading(const std::string& path, bool standard_input) {
+  return [&path, standard_input](MessageSink& sink, std::string& failure) {
+    return readMessageFile(path, standard_input, sink, failure);
+  };
+}
+
 }  // namespace
 
-MessageScan scanMessage(const std::string& path, bool standard_input) {
-  return scanFile(path, standard_input, choiceKnown);
+MessageScan scanMessage(const std::string& path, bool standard_input, const ScanOptions& options) {
+  return scanFile(fileReading(path, standard_input), choiceKnown, options);
+}
+
+MessageScan scanMessageBytes(const std::string& name, std::string_view bytes,
+                             const ScanOptions& options) {
+  return scanFile(
+      [&name, bytes](MessageSink& sink, std::string& failure) {
+        return readMessageBytes(name, bytes, sink, failure);
+      },
+      choiceKnown, options);
 }
 
 bool datastringOfLine(int format, const std::string& text, Datastring& datastring) {
@@ -323,7 +344,7 @@ bool chooseDatastring(const MessageScan& scan, Datastring& datastring) {
 }
 
 std::string findPDString(const std::string& path) {
-  MessageScan scan = scanFile(path, false, currentKnown);
+  MessageScan scan = scanFile(fileReading(path, false), currentKnown, {});
   if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found) return "000";
   Datastring datastring;
@@ -333,7 +354,7 @@ std::string findPDString(const std::string& path) {
 }
 
 std::string findPD100String(const std::string& path) {
-  MessageScan scan = scanFile(path, false, version100Known);
+  MessageScan scan = scanFile(fileReading(path, false), version100Known, {});
   if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found100) failNotFound();
   Datastring datastring;

@@ -1,6 +1,7 @@
 // Finding the last datastring in a message file, and loading its questionnaire.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,21 @@ MessageScan scanText(std::string_view bytes);
 // mailbox is read from its last message back only as far as it takes to know
 // what chooseDatastring takes, which is what reading it whole would give; a
 // line of the other format in a message before that may then stay unfound.
-MessageScan scanMessage(const std::string& path, bool standard_input = false);
+// options say how it reads, beside what it looks for.
+struct ScanOptions {
+  int readers = 0;  // 0: as many as readersToUse says
+  // As a MessageSink's: what is said beside the messages, and whether mail
+  // that this build has no reader for is refused.
+  std::function<void(const std::string& line)> notice;
+  bool refuse_plain_mail = false;
+};
+MessageScan scanMessage(const std::string& path, bool standard_input = false,
+                        const ScanOptions& options = {});
+
+// The same for a message's bytes in memory, named name in messages, read as a
+// file holding them is (see readMessageBytes).
+MessageScan scanMessageBytes(const std::string& name, std::string_view bytes,
+                             const ScanOptions& options);
 
 // Searches path for the current format. Sets PREFIX and amem and returns the
 // questionnaire number when found; returns "000" otherwise. An unreadable file

@@ -13,8 +13,9 @@
 // last qualifying line from its marker on (cut to a bounded length).
 struct MessageScan {
   bool opened = false;
-  std::string failure;  // what to say when the file could not be read
-  bool found = false;   // "... PD" and three digits
+  std::string failure;   // what to say when the file could not be read
+  bool refused = false;  // because it is of a kind that cannot be read here
+  bool found = false;    // "... PD" and three digits
   std::string text;
   bool found100 = false;  // "... Polldeck1.00:"
   std::string text100;

@@ -20,6 +20,7 @@ const char* const kStatusTexts[] = {
     "No such question or answer",
     "Invalid argument",
     "Not enough memory",
+    "This kind of message can't be read here",
 };
 
 }  // namespace
@@ -69,6 +70,21 @@ bool handOut(const std::string& text, char** out) {
   return true;
 }
 
+ScanOptions libraryScan(std::string& notices) {
+  notices.clear();
+  ScanOptions options;
+  options.readers = 1;
+  options.refuse_plain_mail = true;
+  options.notice = [&notices](const std::string& line) { notices += line + "\n"; };
+  return options;
+}
+
+void readLikeLibrary(MessageSink& sink, std::string& notices) {
+  ScanOptions options = libraryScan(notices);
+  sink.refuse_plain_mail = options.refuse_plain_mail;
+  sink.notice = options.notice;
+}
+
 bool readWholeFile(const char* path, std::string& bytes) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
   if (!file) return false;
@@ -79,6 +95,11 @@ bool readWholeFile(const char* path, std::string& bytes) {
     bytes.append(block, got);
     if (got < sizeof block) return !std::ferror(file.get());
   }
+}
+
+int readingFailed(std::string& error, bool refused, std::string failure) {
+  while (!failure.empty() && failure.back() == '\n') failure.pop_back();
+  return fail(error, refused ? POLLDECK_UNSUPPORTED : POLLDECK_UNREADABLE, failure);
 }
 
 extern "C" {

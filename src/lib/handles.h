@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "datastring/datastring.h"
+#include "datastring/locator.h"
 #include "lib/polldeck.h"
+#include "messages/sink.h"
 #include "polldeck.h"
 #include "report/profile.h"
 #include "report/style.h"
@@ -28,6 +30,7 @@ struct polldeck_set {
   std::map<std::string, SetTexts> texts;  // of the sound questionnaires, by number
   std::vector<std::string> numbers;       // of every questionnaire, in order
   std::string error;
+  std::string notices;  // what the last reading said beside its result, a line each
 };
 
 struct polldeck_profile {
@@ -43,6 +46,7 @@ struct polldeck_tally {
   ShelfPoll poll;
   std::vector<std::string> numbers;  // of the questionnaires counted, in order
   std::string error;
+  std::string notices;
 };
 
 // A questionnaire's text in UTF-8, a line in a DOS code page read as CP437.
@@ -63,8 +67,23 @@ int fail(std::string& error, int status, const std::string& message);
 // text as a string the caller frees with polldeck_free; false when memory ran out.
 bool handOut(const std::string& text, char** out);
 
-// Reads the whole file at path, as stored. False when it cannot be read.
+// How the library reads messages: as the program reads them, but by itself
+// (never in processes forked from its caller's), refusing a kind of file it
+// cannot read rather than taking mail for plain text, and keeping what the
+// reading says in notices, which it empties first.
+ScanOptions libraryScan(std::string& notices);
+void readLikeLibrary(MessageSink& sink, std::string& notices);
+
+// Reads the whole file at path, as stored (a questionnaire). False when it
+// cannot be read.
 bool readWholeFile(const char* path, std::string& bytes);
+
+// How messages given in memory are named in what the library says.
+inline constexpr const char* kGivenMessage = "message";
+
+// The status for a reading that failed, keeping failure in error:
+// POLLDECK_UNSUPPORTED when it was refused, else POLLDECK_UNREADABLE.
+int readingFailed(std::string& error, bool refused, std::string failure);
 
 // The bytes of a message given as a pointer and a size.
 inline std::string_view bytesOf(const char* data, std::size_t size) {

@@ -16,8 +16,18 @@
    - Texts come out in UTF-8: a line of a questionnaire that is not valid
      UTF-8 is read as code page 437, as the console shows it. Report texts have
      "\n" line ends, where the program's files have CR LF.
-   - Messages are read as plain text (a CR is dropped, a Ctrl-Z ends the
-     text), mail included: the library does not decode MIME or read mailboxes.
+   - Messages are read as the program reads them, whether named by a path or
+     given in memory: plain text (a CR is dropped, a Ctrl-Z ends the text),
+     Internet mail and mailboxes as a mail reader shows them, message bases
+     (a JAM base by any of its files, *.MSG folders, FidoNet packets, QWK in
+     a zip), Maildir and other folders (counted), and files compressed with
+     gzip, bzip2, xz or zstd. Mail, zip archives and compressed files are
+     read through the program's modules, looked for in "polldeck/" beside
+     the library (where it is installed: <libdir>/polldeck/), beside it as in
+     a build folder, then in the folder the library was built to load them
+     from, never in the current folder. A kind that cannot be read so (no
+     module) is refused with POLLDECK_UNSUPPORTED, never read as bytes.
+     Files are read by the calling thread alone: no process is started.
    - Strings the library returns through a char** belong to the caller, who
      frees them with polldeck_free; a const char* stays valid as long as its
      handle is left unchanged. Handles are freed with their own free
@@ -48,7 +58,8 @@ typedef enum polldeck_status {
   POLLDECK_BAD_NAME = 5,   /* not a questionnaire file name, PD<three digits>.cfg */
   POLLDECK_BAD_ANSWER = 6, /* a question or answer number the questionnaire lacks */
   POLLDECK_INVALID = 7,    /* a NULL where something is needed, or an unknown style */
-  POLLDECK_NO_MEMORY = 8
+  POLLDECK_NO_MEMORY = 8,
+  POLLDECK_UNSUPPORTED = 9 /* a kind of message this library cannot read here (no module) */
 } polldeck_status;
 
 /* The report styles: READ's ANSI, NOANSI and MAIL, and POLL's HTML and CSV
@@ -223,6 +234,14 @@ POLLDECK_API long long polldeck_tally_votes(const polldeck_tally* tally, size_t 
 /* POLL's results in style into *text. POLLDECK_NOT_FOUND when no message held
    a datastring, POLLDECK_MALFORMED after a count that stopped. */
 POLLDECK_API int polldeck_tally_report(polldeck_tally* tally, polldeck_style style, char** text);
+
+/* ---- What a reading said ------------------------------------------------- */
+
+/* What the last reading call on set or tally had to say beside its result,
+   as the program says it on the error console: a line each ("\n" after
+   each), such as a message base read only in part; "" after none. */
+POLLDECK_API const char* polldeck_set_notices(const polldeck_set* set);
+POLLDECK_API const char* polldeck_tally_notices(const polldeck_tally* tally);
 
 #ifdef __cplusplus
 }

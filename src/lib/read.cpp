@@ -8,18 +8,28 @@
 
 namespace {
 
-int find(polldeck_set& set, std::string_view message, char** datastring) {
-  Located located = locateInMessage(set.shelf, message, true);
+// The datastring READ takes from the message and its questionnaire, or the
+// status of why there is none.
+int locate(polldeck_set& set, const MessageScan& scan, bool need_questionnaire, Located& located) {
+  if (!scan.opened) return readingFailed(set.error, scan.refused, scan.failure);
+  located = locateInScan(set.shelf, scan, true);
   // Finding needs no questionnaire: only a message without a datastring fails.
-  if (located.result.kind == ModeKind::kNotFound) return statusOf(located.result, set.error);
+  if (located.result.kind == ModeKind::kNotFound || (need_questionnaire && !located.entry))
+    return statusOf(located.result, set.error);
+  return POLLDECK_OK;
+}
+
+int find(polldeck_set& set, const MessageScan& scan, char** datastring) {
+  Located located;
+  if (int status = locate(set, scan, false, located)) return status;
   if (!handOut(located.datastring.prefix + located.datastring.answers, datastring))
     throw std::bad_alloc();
   return POLLDECK_OK;
 }
 
-int read(polldeck_set& set, std::string_view message, polldeck_profile** out) {
-  Located located = locateInMessage(set.shelf, message, true);
-  if (!located.entry) return statusOf(located.result, set.error);
+int read(polldeck_set& set, const MessageScan& scan, polldeck_profile** out) {
+  Located located;
+  if (int status = locate(set, scan, true, located)) return status;
   auto made = std::make_unique<polldeck_profile>();
   made->cfg = located.entry->cfg;
   made->profile = decodeProfile(made->cfg, located.datastring.answers);
@@ -33,15 +43,23 @@ int read(polldeck_set& set, std::string_view message, polldeck_profile** out) {
   return POLLDECK_OK;
 }
 
-// Runs find or read on the file at path.
+// Runs find or read on the message file at path, read as READ reads it.
 template <typename Mode, typename Out>
 int onFile(polldeck_set* set, const char* path, Out out, Mode mode) {
   if (!set || !path || !out) return POLLDECK_INVALID;
   return guarded(set->error, [&] {
-    std::string bytes;
-    if (!readWholeFile(path, bytes))
-      return fail(set->error, POLLDECK_UNREADABLE, cantOpenMessage(path));
-    return mode(*set, bytes, out);
+    return mode(*set, scanMessage(path, false, libraryScan(set->notices)), out);
+  });
+}
+
+// The same on a message given in memory, read as a file with its bytes is.
+template <typename Mode, typename Out>
+int onBytes(polldeck_set* set, const char* message, size_t size, Out out, Mode mode) {
+  if (!set || (!message && size) || !out) return POLLDECK_INVALID;
+  return guarded(set->error, [&] {
+    MessageScan scan =
+        scanMessageBytes(kGivenMessage, bytesOf(message, size), libraryScan(set->notices));
+    return mode(*set, scan, out);
   });
 }
 
@@ -54,8 +72,7 @@ const ProfileAnswer* answerAt(const polldeck_profile* profile, size_t i) {
 extern "C" {
 
 int polldeck_find(polldeck_set* set, const char* message, size_t size, char** datastring) {
-  if (!set || (!message && size) || !datastring) return POLLDECK_INVALID;
-  return guarded(set->error, [&] { return find(*set, bytesOf(message, size), datastring); });
+  return onBytes(set, message, size, datastring, find);
 }
 
 int polldeck_find_file(polldeck_set* set, const char* path, char** datastring) {
@@ -63,8 +80,7 @@ int polldeck_find_file(polldeck_set* set, const char* path, char** datastring) {
 }
 
 int polldeck_read(polldeck_set* set, const char* message, size_t size, polldeck_profile** profile) {
-  if (!set || (!message && size) || !profile) return POLLDECK_INVALID;
-  return guarded(set->error, [&] { return read(*set, bytesOf(message, size), profile); });
+  return onBytes(set, message, size, profile, read);
 }
 
 int polldeck_read_file(polldeck_set* set, const char* path, polldeck_profile** profile) {

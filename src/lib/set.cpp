@@ -52,6 +52,10 @@ void polldeck_set_free(polldeck_set* set) { delete set; }
 
 const char* polldeck_set_error(const polldeck_set* set) { return set ? set->error.c_str() : ""; }
 
+const char* polldeck_set_notices(const polldeck_set* set) {
+  return set ? set->notices.c_str() : "";
+}
+
 int polldeck_set_load_folder(polldeck_set* set, const char* folder) {
   if (!set || !folder) return POLLDECK_INVALID;
   return guarded(set->error, [&] {

@@ -4,13 +4,25 @@
 #include <iterator>
 #include <memory>
 
+#include "dostext.h"
 #include "exit.h"
 #include "lib/handles.h"
+#include "messages/messages.h"
+#include "poll/find.h"
 
 namespace {
 
-int add(polldeck_tally& tally, std::string_view message) {
-  pollMessage(tally.poll, message);
+// Counts what read hands its sink, as POLL counts its files' messages.
+template <typename Read>
+int add(polldeck_tally& tally, Read read) {
+  MessageFinder finder;
+  MessageSink sink;
+  readLikeLibrary(sink, tally.notices);
+  pollThrough(tally.poll, finder, sink);
+  std::string failure;
+  bool was_read = read(sink, failure);
+  endMessage(finder);
+  if (!was_read) return readingFailed(tally.error, sink.refused, failure);
   tally.numbers.clear();
   for (const auto& [number, counted] : tally.poll.count.tally.questionnaires)
     tally.numbers.push_back(number);
@@ -44,18 +56,27 @@ const char* polldeck_tally_error(const polldeck_tally* tally) {
   return tally ? tally->error.c_str() : "";
 }
 
+const char* polldeck_tally_notices(const polldeck_tally* tally) {
+  return tally ? tally->notices.c_str() : "";
+}
+
 int polldeck_tally_add(polldeck_tally* tally, const char* message, size_t size) {
   if (!tally || (!message && size)) return POLLDECK_INVALID;
-  return guarded(tally->error, [&] { return add(*tally, bytesOf(message, size)); });
+  return guarded(tally->error, [&] {
+    return add(*tally, [&](MessageSink& sink, std::string& failure) {
+      return readMessageBytes(kGivenMessage, bytesOf(message, size), sink, failure);
+    });
+  });
 }
 
 int polldeck_tally_add_file(polldeck_tally* tally, const char* path) {
   if (!tally || !path) return POLLDECK_INVALID;
   return guarded(tally->error, [&] {
-    std::string bytes;
-    if (!readWholeFile(path, bytes))
-      return fail(tally->error, POLLDECK_UNREADABLE, cantOpenMessage(path));
-    return add(*tally, bytes);
+    // A path is a file or a folder here, "-" too: standard input is the caller's.
+    std::string under = isStandardStream(path) ? std::string("./") + path : std::string(path);
+    return add(*tally, [&](MessageSink& sink, std::string& failure) {
+      return readMessagesUnder(under, sink, failure);
+    });
   });
 }
 

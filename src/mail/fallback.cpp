@@ -38,6 +38,23 @@ bool haveMailReader() {
   return !module.path.empty() && module.fault.empty();
 }
 
+std::string noMailReaderMessage(const std::string& path) {
+  const FoundModule& module = mailModuleFound();
+  if (!module.fault.empty()) return module.fault;
+#ifdef POLLDECK_MAIL
+  std::string said = format(
+      "Can't read \"%s\": it is Internet mail, and the module that reads mail, %s, is not "
+      "there.",
+      path.c_str(), kMailModule);
+  // A module passed over for where it lies is why there is none.
+  for (const std::string& line : module.passed_over) said += " " + line + ".";
+  return said;
+#else
+  return format("Can't read \"%s\": it is Internet mail, and this Polldeck reads no mail.",
+                path.c_str());
+#endif
+}
+
 std::string mailReadingFailure(const std::string& otherwise) {
   if (!mailModuleTried() || mailModule().fault.empty()) return otherwise;
   return mailModule().fault;

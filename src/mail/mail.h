@@ -70,7 +70,16 @@ class MailStart {
   bool mail() const { return mail_; }
 
  private:
-  enum class State { mbox_start, mbox_line, line_start, carriage_return, name, blanks, rest, known };
+  enum class State {
+    mbox_start,
+    mbox_line,
+    line_start,
+    carriage_return,
+    name,
+    blanks,
+    rest,
+    known
+  };
   void step(char c);
   void nameStep(char c);
   void endName();
@@ -108,6 +117,11 @@ bool haveMailReader();
 // whole shared library; when it does not load or is of another make, the
 // reading of the first message that needs it fails and says why.
 bool readAsMail(const std::string& path, bool& told);
+
+// What to say of the mail in path when it is not to be read as plain text
+// and this program has no mail reader: why the module found can't be used,
+// or that there is none.
+std::string noMailReaderMessage(const std::string& path);
 
 // What to say when a reading of mail failed: why the mail module can't be
 // used when that is why (it is loaded only when a message first needs it, and

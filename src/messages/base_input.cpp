@@ -46,10 +46,10 @@ NextBlock blocksOfInput(FileInput& in) {
 }
 
 // Says once what of the base was left out, and whether the file could be read.
-bool endBase(const std::string& path, const BaseReading& reading, FileInput* in,
+bool endBase(const std::string& path, const BaseReading& reading, FileInput* in, MessageSink& sink,
              std::string& failure) {
   std::string damage = baseDamage(path, reading);
-  if (!damage.empty()) printErrorLine(damage);
+  if (!damage.empty()) tellNotice(sink, damage);
   if (!in || !in->blocks.failed()) return true;
   failure = readFailure(*in);
   return false;
@@ -63,14 +63,16 @@ bool readJamInput(FileInput& in, MessageSink& sink, std::string& failure) {
   BaseReading reading;
   std::string header, text_path;
   PlacedBytes text;
-  bool has_text = jamBaseOf(in.path, header, text_path) && placedBytesOf(text_path, text);
+  // Bytes given without a file have no companions to look for.
+  bool has_text =
+      !in.in_memory && jamBaseOf(in.path, header, text_path) && placedBytesOf(text_path, text);
   if (has_text && sink.opening) sink.opening(text_path);
   if (!has_text)
     reading.trouble = text_path.empty()
                           ? "a JAM base is read from its files, its texts from NAME.jdt"
                           : "its text file " + text_path + " is missing";
   readJam(blocksOfInput(in), has_text ? &text : nullptr, baseSinkOf(sink), reading);
-  return endBase(in.path, reading, &in, failure);
+  return endBase(in.path, reading, &in, sink, failure);
 }
 
 bool isPacketInput(FileInput& in) { return isPacket(in.first); }
@@ -78,17 +80,17 @@ bool isPacketInput(FileInput& in) { return isPacket(in.first); }
 bool readPacketInput(FileInput& in, MessageSink& sink, std::string& failure) {
   BaseReading reading;
   readPacket(blocksOfInput(in), baseSinkOf(sink), reading);
-  return endBase(in.path, reading, &in, failure);
+  return endBase(in.path, reading, &in, sink, failure);
 }
 
 bool isZipInput(FileInput& in) { return isZip(in.first); }
 
 bool readZipInput(FileInput& in, MessageSink& sink, std::string& failure) {
   const PolldeckZip* zip = zipModule(in.path, failure);
-  if (!zip) return false;
+  if (!zip) return refuseKind(sink, failure, failure);
   BaseReading reading;
   readZipBase(*zip, blocksOfInput(in), baseSinkOf(sink), reading);
-  return endBase(in.path, reading, &in, failure);
+  return endBase(in.path, reading, &in, sink, failure);
 }
 
 std::string jamHeaderOfCompanion(const std::string& path) {
@@ -120,7 +122,7 @@ bool readBaseByName(const std::string& path, MessageSink& sink, std::string& fai
             return first;
           },
           area, baseSinkOf(sink), reading);
-      return endBase(path, reading, nullptr, failure);
+      return endBase(path, reading, nullptr, sink, failure);
     }
   }
   handled = false;
@@ -133,7 +135,7 @@ bool readBaseInPlaceOf(const std::string& path, MessageSink& sink, std::string& 
   if (isFolder(path) && isStoredFolder(path)) {
     BaseReading reading;
     readStoredFolder(path, baseSinkOf(sink), reading, sink.opening);
-    return endBase(path, reading, nullptr, failure);
+    return endBase(path, reading, nullptr, sink, failure);
   }
   handled = false;
   return true;

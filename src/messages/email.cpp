@@ -31,10 +31,15 @@ MailSink mailSinkOf(MessageSink& sink) {
 }
 
 bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
+  if (sink.refuse_plain_mail && !haveMailReader())
+    return refuseKind(sink, noMailReaderMessage(in.path), failure);
   // Without a mail reader, mail is read as the plain text it also is.
   if (!mailIsRead(in.path, sink)) return readPlainInput(in, sink, failure);
   MailSink mail = mailSinkOf(sink);
   if (readMailText(in.blocks, in.first, mail)) return true;
-  failure = mailReadingFailure(readFailure(in));
+  std::string unreadable = readFailure(in);
+  failure = mailReadingFailure(unreadable);
+  // A module that was found whole but does not load is why, not the file.
+  if (failure != unreadable) sink.refused = true;
   return false;
 }

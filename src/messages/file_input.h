@@ -15,6 +15,7 @@ struct FileInput {
   BlockSource& blocks;      // the rest of its bytes, after first
   std::string_view first;   // its first block; empty for an empty file
   int depth = 0;            // how many packings were undone to get here
+  bool in_memory = false;   // bytes given without a file: nothing is looked up by path
 };
 
 // A kind of file that holds messages: whether a file is one, told from its
@@ -29,16 +30,17 @@ struct FileKind {
 
 // A way of packing a file (a compression): whether a file's first block
 // shows it, and the source of what the packed file holds, which reads in's
-// blocks (first among them) as it goes. What it holds is then told and read
-// as any file is, one level deeper.
+// blocks (first among them) as it goes; false, with why in failure, when
+// this build or this system cannot unpack it. What it holds is then told and
+// read as any file is, one level deeper.
 struct Packing {
   bool (*is)(std::string_view first);
-  BlockSource (*unpack)(FileInput& in);
+  bool (*unpack)(FileInput& in, BlockSource& held, std::string& failure);
 };
 
 // The packing: gzip, bzip2, xz and zstd, told by their first bytes.
 bool isPacked(std::string_view first);
-BlockSource unpackPacked(FileInput& in);
+bool unpackPacked(FileInput& in, BlockSource& held, std::string& failure);
 
 // What to say when in could not be read to its end.
 std::string readFailure(const FileInput& in);

@@ -29,8 +29,9 @@ constexpr FileKind kKinds[] = {
 bool readFileInput(FileInput& in, MessageSink& sink, std::string& failure) {
   for (const Packing& packing : kPackings) {
     if (in.depth >= kMostPackings || !packing.is(in.first)) continue;
-    BlockSource held = packing.unpack(in);
-    FileInput inside{in.path, held, held.next(), in.depth + 1};
+    BlockSource held;
+    if (!packing.unpack(in, held, failure)) return refuseKind(sink, failure, failure);
+    FileInput inside{in.path, held, held.next(), in.depth + 1, in.in_memory};
     return readFileInput(inside, sink, failure);
   }
   for (const FileKind& kind : kKinds)

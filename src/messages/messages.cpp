@@ -62,6 +62,18 @@ bool readMessageFile(const std::string& path, bool standard_input, MessageSink& 
   return true;
 }
 
+bool readMessageBytes(const std::string& name, std::string_view bytes, MessageSink& sink,
+                      std::string& failure) {
+  ++sink.read.files;
+  sink.read.bytes += bytes.size();
+  tellProgress(sink);
+  BlockSource blocks;
+  blocks.next = [] { return std::string_view(); };
+  blocks.failed = [] { return false; };
+  FileInput in{name, blocks, bytes, 0, true};
+  return readFileInput(in, sink, failure);
+}
+
 bool readMessagesUnder(const std::string& path, MessageSink& sink, std::string& failure) {
   if (isStandardStream(path) || !isFolder(path) || isStoredFolder(path))
     return readMessageFile(path, isStandardStream(path), sink, failure);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "messages/sink.h"
@@ -14,6 +15,12 @@
 // (a folder cannot), with the message that says so in failure.
 bool readMessageFile(const std::string& path, bool standard_input, MessageSink& sink,
                      std::string& failure);
+
+// The same for a file's bytes given in memory, named name in messages, read
+// as a file holding them is; only a message base's companion files, which
+// such bytes have none of, are not looked for.
+bool readMessageBytes(const std::string& name, std::string_view bytes, MessageSink& sink,
+                      std::string& failure);
 
 // The same for every message under path: "-" is standard input, a folder
 // gives every file under it in turn (see walkFolder), each one a file as

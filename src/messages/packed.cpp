@@ -7,12 +7,14 @@
 
 bool isPacked(std::string_view first) { return packingOf(first) != 0; }
 
-BlockSource unpackPacked(FileInput& in) {
+bool unpackPacked(FileInput& in, BlockSource& held, std::string& failure) {
   auto unpacked = std::make_shared<UnpackedBlocks>();
-  unpacked->open(in.blocks.next, in.blocks.failed, in.first, packingOf(in.first), in.path);
-  BlockSource held;
+  if (!unpacked->open(in.blocks.next, in.blocks.failed, in.first, packingOf(in.first), in.path)) {
+    failure = unpacked->failure;
+    return false;
+  }
   held.next = [unpacked] { return unpacked->next(); };
   held.failed = [unpacked] { return unpacked->failed(); };
   held.failure = [unpacked] { return unpacked->failure; };
-  return held;
+  return true;
 }

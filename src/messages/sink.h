@@ -62,6 +62,18 @@ struct MessageSink {
   // The error console heard that mail is read as plain text, as a program
   // without a mail reader does; it hears so once.
   bool told_mail_is_plain = false;
+  // Told what the reading has to say beside the messages, a line at a time
+  // (a message base read only in part). When empty, the error console hears
+  // it, as the program's modes want.
+  std::function<void(const std::string& line)> notice;
+  // Set by a reader that must not take a file for less than it is (the
+  // library): mail that this build has no reader for is then refused, as a
+  // compressed file without its decoder and a zip archive without the zip
+  // module are, instead of being read as plain text.
+  bool refuse_plain_mail = false;
+  // Set by the reading when it stopped at a kind of file that this build or
+  // this system cannot read; its failure says which.
+  bool refused = false;
   // Asked, when set, whether the mail met in a file (its path given) is read
   // as mail, in place of readAsMail (mail/mail.h): a reading on behalf of
   // another process leaves what is said, and how a run ends, to it.
@@ -78,3 +90,10 @@ void tellProgress(MessageSink& sink);
 
 // Tells sink that a message starts, and counts it.
 void startMessage(MessageSink& sink, const MessageStart& start);
+
+// Tells sink what the reading has to say (see MessageSink::notice).
+void tellNotice(MessageSink& sink, const std::string& line);
+
+// Stops a reading at a kind of file that cannot be read here: sets
+// sink.refused and failure to why, and returns false.
+bool refuseKind(MessageSink& sink, const std::string& why, std::string& failure);

@@ -17,25 +17,10 @@
 
 #include "exit.h"
 #include "format.h"
+#include "module/home.h"
 #include "module/trust.h"
 
 namespace {
-
-// The folder the running program was started from; empty where the system
-// does not tell.
-std::string programFolder() {
-  std::string path(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", &path[0], path.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < path.size()) {
-      path.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return path.substr(0, path.rfind('/'));
-}
 
 // path with every link and "..", resolved; empty when it names nothing.
 std::string realPath(const std::string& path) {
@@ -119,7 +104,8 @@ LoadedModule loadChecked(const ModuleKind& kind, const std::string& path) {
 // The module at path, which holds no link, once checked; nothing when there is
 // none or when it may not be loaded from there. fixed tells that path lies in
 // the folder the program was built to load from.
-std::optional<FoundModule> fromPlace(const ModuleKind& kind, const std::string& path, bool fixed) {
+std::optional<FoundModule> fromPlace(const ModuleKind& kind, const std::string& path, bool fixed,
+                                     std::vector<std::string>& passed_over) {
   // Not blocking keeps a FIFO under the module's name from holding up the run.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) return std::nullopt;
@@ -130,35 +116,41 @@ std::optional<FoundModule> fromPlace(const ModuleKind& kind, const std::string& 
   if (why.empty() && !fixed) why = untrustedBecause(path, st);
   if (!why.empty() && !fixed) {
     if (fd >= 0) ::close(fd);
-    printErrorLine(std::string(kNotLoadingNotice) + kind.what + " " + path + ": " + why);
+    passed_over.push_back(std::string(kNotLoadingNotice) + kind.what + " " + path + ": " + why);
+    printErrorLine(passed_over.back());
     return std::nullopt;
   }
   if (why.empty())
     why = S_ISREG(st.st_mode) ? incompleteBecause(fd, static_cast<std::uint64_t>(st.st_size))
                               : "it is not a regular file";
   if (fd >= 0) ::close(fd);
-  return FoundModule{path, why.empty() ? std::string() : cantUse(kind, path, why).fault};
+  return FoundModule{path, why.empty() ? std::string() : cantUse(kind, path, why).fault, {}};
 }
 
 }  // namespace
 
 FoundModule findModule(const ModuleKind& kind) {
   std::vector<std::string> places;
-  std::string folder = programFolder();
-  if (!folder.empty()) {
-    places.push_back(folder + "/" POLLDECK_MODULE_FROM_PROGRAM "/" + kind.file);
-    places.push_back(folder + "/" + kind.file);
+  ModuleHome home = moduleHome();
+  if (!home.folder.empty()) {
+    places.push_back(home.folder + "/" + home.modules + "/" + kind.file);
+    places.push_back(home.folder + "/" + kind.file);
   }
   places.push_back(POLLDECK_MODULE_DIR "/" + std::string(kind.file));
   const std::string fixed = realPath(places.back());
-  std::vector<std::string> tried;
+  std::vector<std::string> tried, passed_over;
   for (const std::string& place : places) {
     std::string path = realPath(place);
     if (path.empty() || std::find(tried.begin(), tried.end(), path) != tried.end()) continue;
     tried.push_back(path);
-    if (std::optional<FoundModule> module = fromPlace(kind, path, path == fixed)) return *module;
+    if (std::optional<FoundModule> module = fromPlace(kind, path, path == fixed, passed_over)) {
+      module->passed_over = passed_over;
+      return *module;
+    }
   }
-  return {};
+  FoundModule none;
+  none.passed_over = passed_over;
+  return none;
 }
 
 LoadedModule loadFound(const ModuleKind& kind, const FoundModule& found) {

@@ -1,12 +1,14 @@
 // Finding one of the program's modules, checking it and loading it: beside
-// the program as in a build folder or an unpacked package, where those places
-// can be trusted, then in the folder the program was built to load modules
-// from. A module passed over because of where it lies is reported on the
-// error console. The first module that can be trusted is the one: when it is
-// incomplete, foreign or does not load, fault tells why.
+// the program (or the library, see module/home.h) as in a build folder or an
+// unpacked package, where those places can be trusted, then in the folder the
+// program was built to load modules from. A module passed over because of
+// where it lies is reported on the error console, and kept as passed_over.
+// The first module that can be trusted is the one: when it is incomplete,
+// foreign or does not load, fault tells why.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A module as the loader looks for it.
 struct ModuleKind {
@@ -33,6 +35,8 @@ LoadedModule loadModule(const ModuleKind& kind);
 struct FoundModule {
   std::string path;
   std::string fault;
+  // What was said of the modules passed over before it, a line each.
+  std::vector<std::string> passed_over;
 };
 
 // The looking and checking of loadModule, and the loading, apart: a program

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "datastring/datastring.h"
+#include "messages/sink.h"
 #include "poll/count.h"
+#include "poll/find.h"
 #include "report/profile.h"
 #include "report/style.h"
 #include "safe_text.h"
@@ -43,7 +45,7 @@ inline bool operator==(std::string_view name, ModeKind kind) { return name == ki
 // What a mode gives its caller.
 struct ModeResult {
   ModeKind kind = ModeKind::kNotFound;  // until the mode finds something
-  std::string text;  // what the program writes, with "\n" line ends
+  std::string text;                     // what the program writes, with "\n" line ends
   // Whether text is a file the program writes; not for a malformed header,
   // which is only said on the console.
   bool file = true;
@@ -127,6 +129,14 @@ void pollMessage(ShelfPoll& poll, std::string_view message);
 // Counts a mail message, its text as its reader shows it: one vote per sender,
 // their latest message's (date in seconds since 1970, 0 when unknown).
 void pollMail(ShelfPoll& poll, const std::string& sender, long long date, std::string_view text);
+
+// Counts the messages a reading hands sink (see messages/messages.h) as POLL
+// counts its files' messages: in plain text every qualifying line, in mail
+// the last datastring as its sender's vote. Sets sink's message and text,
+// which go through finder; both must outlive the reading, after which
+// endMessage(finder) counts the last message. The reading stops once a vote
+// names a malformed questionnaire (poll.failed).
+void pollThrough(ShelfPoll& poll, MessageFinder& finder, MessageSink& sink);
 
 // POLL's report in style of what was counted, its questionnaires' texts as
 // shown makes them.

@@ -4,8 +4,11 @@
 // a status instead of printing or ending the run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -468,4 +471,142 @@ TEST(LibraryErrors, AnUnknownStyleIsRefused) {
   EXPECT_EQ(POLLDECK_INVALID, polldeck_profile_report(raw, static_cast<polldeck_style>(5), &text));
   EXPECT_EQ(POLLDECK_INVALID, polldeck_profile_report(raw, static_cast<polldeck_style>(-1), &text));
   EXPECT_EQ(nullptr, text);
+}
+
+namespace {
+
+// Mail and mailboxes of our own, each holding its vote only once decoded.
+const std::string kQuotedPrintable =
+    "MIME-Version: 1.0\r\nFrom: Ann Lee <ann@example.org>\r\nSubject: my vote\r\n"
+    "Content-Type: text/plain; charset=us-ascii\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "Here it is:\r\n... PD002:B=\r\nA and that is all\r\n";
+// "Hello,\r\n... PD002:AB\r\nCheers\r\n"
+const std::string kBase64 =
+    "MIME-Version: 1.0\r\nFrom: bob@example.org\r\nContent-Type: text/plain\r\n"
+    "Content-Transfer-Encoding: base64\r\n\r\n"
+    "SGVsbG8sDQouLi4gUEQwMDI6QUINCkNoZWVycw0K\r\n";
+const std::string kHtmlOnly =
+    "MIME-Version: 1.0\r\nFrom: cy@example.org\r\nContent-Type: text/html\r\n\r\n"
+    "<html><body><p>Mine:<br>... PD002:BB</p></body></html>\r\n";
+const std::string kAlternative =
+    "MIME-Version: 1.0\r\nFrom: dee@example.org\r\n"
+    "Content-Type: multipart/alternative; boundary=\"cut\"\r\n\r\n"
+    "--cut\r\nContent-Type: text/plain\r\n\r\n... PD002:AA\r\n"
+    "--cut\r\nContent-Type: text/html\r\n\r\n<p>... PD002:AA</p>=\r\n--cut--\r\n";
+// Ann votes twice, her later vote standing; Bob once; a note without a vote.
+const std::string kMailbox =
+    "From ann@example.org Mon Jan  4 10:00:00 2027\nFrom: ann@example.org\n"
+    "Date: Mon, 4 Jan 2027 10:00:00 +0000\n\n... PD002:AA\n\n"
+    "From bob@example.org Mon Jan  4 11:00:00 2027\nFrom: bob@example.org\n"
+    "Date: Mon, 4 Jan 2027 11:00:00 +0000\n\n... PD002:BA\n\n"
+    "From ann@example.org Tue Jan  5 09:00:00 2027\nFrom: ann@example.org\n"
+    "Date: Tue, 5 Jan 2027 09:00:00 +0000\n\nChanged my mind:\n... PD002:BB\n\n"
+    "From eve@example.org Tue Jan  5 10:00:00 2027\nFrom: eve@example.org\n"
+    "Date: Tue, 5 Jan 2027 10:00:00 +0000\n\nNo vote from me.\n";
+
+// path's bytes packed by command ("gzip -c"), written to path + ending.
+std::string packedCopy(const std::string& path, const char* command, const char* ending) {
+  std::string packed = path + ending;
+  std::string line = std::string(command) + " <'" + path + "' >'" + packed + "'";
+  EXPECT_EQ(0, std::system(line.c_str())) << line;
+  return packed;
+}
+
+// What the library says of path as READ and as POLL (CSV), as the program's
+// files say it: the report or the message that ended the run, no CRs.
+struct Said {
+  std::string read, poll;
+};
+
+Said librarySays(polldeck_set* set, const std::string& path, bool in_memory) {
+  Said said;
+  polldeck_profile* raw = nullptr;
+  std::string bytes;
+  if (in_memory) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  int status = in_memory ? polldeck_read(set, bytes.data(), bytes.size(), &raw)
+                         : polldeck_read_file(set, path.c_str(), &raw);
+  ProfilePtr profile(raw, polldeck_profile_free);
+  char* text = nullptr;
+  if (status == POLLDECK_OK && polldeck_profile_report(raw, POLLDECK_STYLE_NOANSI, &text) == 0)
+    said.read = taken(text);
+  else
+    said.read = polldeck_set_error(set);
+  TallyPtr tally(polldeck_tally_new(set), polldeck_tally_free);
+  status = in_memory ? polldeck_tally_add(tally.get(), bytes.data(), bytes.size())
+                     : polldeck_tally_add_file(tally.get(), path.c_str());
+  text = nullptr;
+  if (status == POLLDECK_OK) status = polldeck_tally_report(tally.get(), POLLDECK_STYLE_CSV, &text);
+  said.poll = status == POLLDECK_OK ? taken(text) : polldeck_tally_error(tally.get());
+  return said;
+}
+
+}  // namespace
+
+// Every kind of message the program reads, from a path and from memory: the
+// library reads it as READ and POLL do, mail decoded and counted by writer.
+TEST(LibraryKindsProgram, ReadAndCountAsTheProgram) {
+  Folder folder;
+  ScratchDir& dir = folder.dir;
+  dir.write("plain.txt", "Hi\r\n... PD002:BA\r\n... PD002:AB\r\n");
+  dir.write("qp.eml", kQuotedPrintable);
+  dir.write("base64.eml", kBase64);
+  dir.write("html.eml", kHtmlOnly);
+  dir.write("alternative.eml", kAlternative);
+  dir.write("mbox", kMailbox);
+  std::filesystem::create_directories(dir.file("Maildir/new"));
+  std::filesystem::create_directories(dir.file("Maildir/cur"));
+  dir.write("Maildir/new/1.host", kQuotedPrintable);
+  dir.write("Maildir/cur/2.host:2,S", kBase64);
+  std::vector<std::string> paths = {"plain.txt", "qp.eml",          "base64.eml",
+                                    "html.eml",  "alternative.eml", "mbox"};
+  paths.push_back(packedCopy(dir.file("mbox"), "gzip -c", ".gz"));
+  paths.push_back(packedCopy(dir.file("qp.eml"), "bzip2 -c", ".bz2"));
+  paths.push_back(packedCopy(dir.file("html.eml"), "xz -c", ".xz"));
+  paths.push_back(packedCopy(dir.file("mbox"), "zstd -q -c", ".zst"));
+  paths.push_back("Maildir");
+  SetPtr set = folder.load();
+  for (const std::string& name : paths) {
+    SCOPED_TRACE(name);
+    std::string path = name[0] == '/' ? name : dir.file(name);
+    std::filesystem::remove(dir.file("report.txt"));
+    runBinary(dir.path(), {"READ", dir.path(), path, dir.file("report.txt"), "NOANSI"});
+    std::filesystem::remove(dir.file("results.csv"));
+    RunResult poll =
+        runBinary(dir.path(), {"POLL", dir.path(), dir.file("results.csv"), "CSV", path});
+    Said program{withoutCr(dir.read("report.txt")), withoutCr(dir.read("results.csv"))};
+    // A folder is no message to READ: it says so on the console only.
+    if (name == "Maildir") program.read = "\"" + path + "\" is a folder, not a message file...";
+    Said got = librarySays(set.get(), path, false);
+    EXPECT_EQ(program.read, got.read);
+    EXPECT_EQ(program.poll, got.poll) << poll.err;
+    if (name == "Maildir") continue;
+    Said from_memory = librarySays(set.get(), path, true);
+    EXPECT_EQ(program.read, from_memory.read);
+    EXPECT_EQ(program.poll, from_memory.poll);
+  }
+}
+
+// What the program says on the error console beside its result, the library
+// keeps for its caller, one reading's at a time.
+TEST(LibraryNotices, KeepWhatTheLastReadingSaid) {
+  Folder folder;
+  SetPtr set = folder.load();
+  std::string header("JAM\0", 4);
+  header += std::string(1020, '\0');
+  char* found = nullptr;
+  EXPECT_EQ(POLLDECK_NOT_FOUND, polldeck_find(set.get(), header.data(), header.size(), &found));
+  EXPECT_EQ("message: a JAM base is read from its files, its texts from NAME.jdt\n",
+            std::string(polldeck_set_notices(set.get())));
+  std::string plain = "... PD002:AA\r\n";
+  ASSERT_EQ(POLLDECK_OK, polldeck_find(set.get(), plain.data(), plain.size(), &found));
+  polldeck_free(found);
+  EXPECT_STREQ("", polldeck_set_notices(set.get()));
+  TallyPtr tally(polldeck_tally_new(set.get()), polldeck_tally_free);
+  EXPECT_EQ(POLLDECK_OK, polldeck_tally_add(tally.get(), header.data(), header.size()));
+  EXPECT_NE(std::string::npos, std::string(polldeck_tally_notices(tally.get())).find("JAM"));
+  EXPECT_STREQ("", polldeck_tally_notices(nullptr));
 }
