@@ -6,7 +6,8 @@
      client figures FOLDER MESSAGE...          POLL's counts, one line each
 
    STYLE is ANSI, NOANSI, MAIL, HTML or CSV. Failures are printed with the
-   library's message and end with status 1. */
+   library's message and end with status 1, or 3 for a kind of message the
+   library refuses (tests/faces/run reads them so). */
 #include <polldeck.h>
 #include <stdio.h>
 #include <string.h>
@@ -23,7 +24,7 @@ static int styleNamed(const char* word, polldeck_style* style) {
 
 static int failed(int status, const char* message) {
   fprintf(stderr, "%s: %s\n", polldeck_status_text(status), message);
-  return 1;
+  return status == POLLDECK_UNSUPPORTED ? 3 : 1;
 }
 
 static int readMessage(polldeck_set* set, const char* path, polldeck_style style) {
@@ -39,12 +40,15 @@ static int readMessage(polldeck_set* set, const char* path, polldeck_style style
   return 0;
 }
 
-static polldeck_tally* count(polldeck_set* set, int n, char** paths) {
+/* The tally of the messages at paths; NULL, with the status to end with in
+   *result, when one cannot be counted. */
+static polldeck_tally* count(polldeck_set* set, int n, char** paths, int* result) {
   polldeck_tally* tally = polldeck_tally_new(set);
+  *result = 1;
   for (int i = 0; tally && i < n; ++i) {
     int status = polldeck_tally_add_file(tally, paths[i]);
     if (status != POLLDECK_OK) {
-      failed(status, polldeck_tally_error(tally));
+      *result = failed(status, polldeck_tally_error(tally));
       polldeck_tally_free(tally);
       return NULL;
     }
@@ -53,20 +57,22 @@ static polldeck_tally* count(polldeck_set* set, int n, char** paths) {
 }
 
 static int poll(polldeck_set* set, polldeck_style style, int n, char** paths) {
-  polldeck_tally* tally = count(set, n, paths);
-  if (!tally) return 1;
+  int result;
+  polldeck_tally* tally = count(set, n, paths, &result);
+  if (!tally) return result;
   char* text = NULL;
   int status = polldeck_tally_report(tally, style, &text);
+  result = status == POLLDECK_OK ? 0 : failed(status, polldeck_tally_error(tally));
   if (status == POLLDECK_OK) fputs(text, stdout);
-  else failed(status, polldeck_tally_error(tally));
   polldeck_free(text);
   polldeck_tally_free(tally);
-  return status != POLLDECK_OK;
+  return result;
 }
 
 static int figures(polldeck_set* set, int n, char** paths) {
-  polldeck_tally* tally = count(set, n, paths);
-  if (!tally) return 1;
+  int result;
+  polldeck_tally* tally = count(set, n, paths, &result);
+  if (!tally) return result;
   for (size_t i = 0; i < polldeck_tally_count(tally); ++i) {
     printf("%s writers %lld\n", polldeck_tally_number(tally, i),
            polldeck_tally_figure(tally, i, POLLDECK_WRITERS));
