@@ -80,4 +80,16 @@ fi
 grep -q "No Polldeck datastring was found!" "$scratch/err" ||
   { echo "not the program's message: $(cat "$scratch/err")"; failures=$((failures + 1)); }
 
+# With the program's parts installed too, the library finds their modules in
+# <libdir>/polldeck/ beside it, wherever the prefix: mail and compressed
+# files read as the program reads them.
+cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
+[ -e "$libdir/polldeck/polldeck-mail.so" ] || { echo "no mail module in $libdir/polldeck"; exit 1; }
+gzip -c "$examples/mail.eml" >"$scratch/mail.eml.gz"
+for message in "$examples/mail.eml" "$scratch/mail.eml.gz"; do
+  "$polldeck" READ "$folder" "$message" "$scratch/expected" NOANSI
+  "$scratch/client" read "$folder" "$message" NOANSI >"$scratch/got"
+  same READ "$message" installed
+done
+
 [ "$failures" -eq 0 ]
