@@ -44,9 +44,13 @@ struct polldeck_profile {
 
 struct polldeck_tally {
   ShelfPoll poll;
-  std::vector<std::string> numbers;  // of the questionnaires counted, in order
   std::string error;
   std::string notices;
+  // The count with the senders' votes in, as the report counts it, worked
+  // out when first asked for after a change.
+  mutable bool settled_known = false;
+  mutable PollCount settled;
+  mutable std::vector<std::string> numbers;  // of the questionnaires counted, in order
 };
 
 // A questionnaire's text in UTF-8, a line in a DOS code page read as CP437.

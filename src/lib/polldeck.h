@@ -131,7 +131,10 @@ POLLDECK_API const char* polldeck_set_answer_text(const polldeck_set* set, const
    when there is none. */
 POLLDECK_API int polldeck_find(polldeck_set* set, const char* message, size_t size,
                                char** datastring);
-/* The same for the message file at path. */
+/* The same for the message file at path, as READ reads it: the last message
+   of a mailbox first. POLLDECK_UNREADABLE when it cannot be read (a folder
+   is no message file), POLLDECK_UNSUPPORTED for a kind of file the library
+   cannot read here. */
 POLLDECK_API int polldeck_find_file(polldeck_set* set, const char* path, char** datastring);
 
 typedef struct polldeck_profile polldeck_profile;
@@ -148,7 +151,7 @@ typedef enum polldeck_result {
    POLLDECK_NOT_FOUND, POLLDECK_MISSING or POLLDECK_MALFORMED as READ ends. */
 POLLDECK_API int polldeck_read(polldeck_set* set, const char* message, size_t size,
                                polldeck_profile** profile);
-/* The same for the message file at path. */
+/* The same for the message file at path, as polldeck_find_file reads it. */
 POLLDECK_API int polldeck_read_file(polldeck_set* set, const char* path,
                                     polldeck_profile** profile);
 POLLDECK_API void polldeck_profile_free(polldeck_profile* profile);
@@ -184,8 +187,9 @@ POLLDECK_API int polldeck_profile_report(const polldeck_profile* profile, pollde
 POLLDECK_API int polldeck_make(polldeck_set* set, const char* number, const int* answers,
                                size_t count, char** datastring);
 
-/* The datastring of a message (bytes as stored, or a datastring line) with
-   question q's answer set to a (both counted from 0), as EDIT sets it (a
+/* The datastring of a message (bytes as stored, or a datastring line, which
+   are searched as plain text, since the string is changed where it stands)
+   with question q's answer set to a (both counted from 0), as EDIT sets it (a
    short string padded with first answers), into *datastring; its prefix and
    whatever follows the last question's place stay. POLLDECK_BAD_ANSWER when
    the questionnaire has no such question or answer. */
@@ -202,10 +206,16 @@ POLLDECK_API polldeck_tally* polldeck_tally_new(const polldeck_set* set);
 POLLDECK_API void polldeck_tally_free(polldeck_tally* tally);
 POLLDECK_API const char* polldeck_tally_error(const polldeck_tally* tally);
 
-/* Counts one message (bytes as stored, or the file at path): every distinct
-   datastring in it is one writer, and one already counted in an earlier
-   message counts no more. POLLDECK_MALFORMED, and the count stops there, when
-   a datastring names a questionnaire whose header is malformed. */
+/* Counts the messages of a file (its bytes as stored, or the file or folder
+   at path, a folder's files walked as POLL walks them): in plain text every
+   distinct datastring is one writer, and one already counted in an earlier
+   message counts no more; in mail and message bases each writer (by From)
+   has one vote, that of their latest message, settled as the figures and
+   the report are asked for. POLLDECK_MALFORMED, and the count stops there,
+   when a datastring names a questionnaire whose header is malformed (a
+   writer's vote does so at the report); POLLDECK_UNREADABLE or
+   POLLDECK_UNSUPPORTED when the file cannot be read, what was read of it
+   before staying counted. */
 POLLDECK_API int polldeck_tally_add(polldeck_tally* tally, const char* message, size_t size);
 POLLDECK_API int polldeck_tally_add_file(polldeck_tally* tally, const char* path);
 

@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "dostext.h"
 #include "exit.h"
@@ -22,17 +23,31 @@ int add(polldeck_tally& tally, Read read) {
   std::string failure;
   bool was_read = read(sink, failure);
   endMessage(finder);
+  tally.settled_known = false;
   if (!was_read) return readingFailed(tally.error, sink.refused, failure);
-  tally.numbers.clear();
-  for (const auto& [number, counted] : tally.poll.count.tally.questionnaires)
-    tally.numbers.push_back(number);
   if (tally.poll.failed) return fail(tally.error, POLLDECK_MALFORMED, kWrongCfgMessage);
   return POLLDECK_OK;
 }
 
+// The questionnaires as the report counts them, the senders' votes in; none
+// while there is not memory enough to work them out.
+const std::vector<std::string>& numbersOf(const polldeck_tally& tally) {
+  if (tally.settled_known) return tally.numbers;
+  tally.numbers.clear();
+  try {
+    settledCount(tally.poll, tally.settled);
+    for (const auto& [number, counted] : tally.settled.tally.questionnaires)
+      tally.numbers.push_back(number);
+    tally.settled_known = true;
+  } catch (const std::bad_alloc&) {
+    tally.numbers.clear();
+  }
+  return tally.numbers;
+}
+
 const QuestionnaireTally* counted(const polldeck_tally* tally, size_t i) {
-  if (!tally || i >= tally->numbers.size()) return nullptr;
-  return &tally->poll.count.tally.questionnaires.at(tally->numbers[i]);
+  if (!tally || i >= numbersOf(*tally).size()) return nullptr;
+  return &tally->settled.tally.questionnaires.at(tally->numbers[i]);
 }
 
 }  // namespace
@@ -81,7 +96,7 @@ int polldeck_tally_add_file(polldeck_tally* tally, const char* path) {
 }
 
 size_t polldeck_tally_count(const polldeck_tally* tally) {
-  return tally ? tally->numbers.size() : 0;
+  return tally ? numbersOf(*tally).size() : 0;
 }
 
 const char* polldeck_tally_number(const polldeck_tally* tally, size_t i) {

@@ -187,14 +187,12 @@ CountVote voteOf(const ShelfPoll& poll) {
   };
 }
 
-// The count with the senders' votes in, which only the end of the messages
-// settles; false when one of them fails.
-bool finalCount(const ShelfPoll& poll, PollCount& count) {
+}  // namespace
+
+bool settledCount(const ShelfPoll& poll, PollCount& count) {
   count = poll.count;
   return !poll.failed && countSenderVotes(count, voteOf(poll));
 }
-
-}  // namespace
 
 void pollMessage(ShelfPoll& poll, std::string_view message) {
   if (poll.failed) return;
@@ -225,7 +223,7 @@ void pollThrough(ShelfPoll& poll, MessageFinder& finder, MessageSink& sink) {
 
 ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) {
   PollCount count;
-  if (!finalCount(poll, count)) return malformed();
+  if (!settledCount(poll, count)) return malformed();
   if (!count.found) return notFound(true);
   // The page and the library have no console setting: questionnaires not in
   // UTF-8 were written on DOS.
@@ -235,7 +233,7 @@ ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) 
 long long pollWriters(const ShelfPoll& poll) {
   PollCount count;
   long long writers = 0;
-  if (!finalCount(poll, count)) return writers;
+  if (!settledCount(poll, count)) return writers;
   for (const auto& [number, tally] : count.tally.questionnaires) writers += tally.writers;
   return writers;
 }

@@ -138,6 +138,11 @@ void pollMail(ShelfPoll& poll, const std::string& sender, long long date, std::s
 // names a malformed questionnaire (poll.failed).
 void pollThrough(ShelfPoll& poll, MessageFinder& finder, MessageSink& sink);
 
+// The count as POLL's report counts it: with each sender's vote in, which
+// only the end of the messages settles. False when a vote names a
+// malformed questionnaire.
+bool settledCount(const ShelfPoll& poll, PollCount& count);
+
 // POLL's report in style of what was counted, its questionnaires' texts as
 // shown makes them.
 ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown = safeText);

@@ -590,6 +590,26 @@ TEST(LibraryKindsProgram, ReadAndCountAsTheProgram) {
   }
 }
 
+// A count by writer gives POLL's results in every style.
+TEST(LibraryKindsProgram, MailCountedByWriterInEveryStyle) {
+  Folder folder;
+  ScratchDir& dir = folder.dir;
+  dir.write("mbox", kMailbox);
+  SetPtr set = folder.load();
+  TallyPtr tally(polldeck_tally_new(set.get()), polldeck_tally_free);
+  ASSERT_EQ(POLLDECK_OK, polldeck_tally_add_file(tally.get(), dir.file("mbox").c_str()));
+  EXPECT_EQ(2, polldeck_tally_figure(tally.get(), 0, POLLDECK_WRITERS));
+  for (int style = 0; style < 5; ++style) {
+    SCOPED_TRACE(kStyleWords[style]);
+    runBinary(dir.path(),
+              {"POLL", dir.path(), dir.file("results"), kStyleWords[style], dir.file("mbox")});
+    char* text = nullptr;
+    ASSERT_EQ(POLLDECK_OK,
+              polldeck_tally_report(tally.get(), static_cast<polldeck_style>(style), &text));
+    EXPECT_EQ(withoutCr(dir.read("results")), taken(text));
+  }
+}
+
 // What the program says on the error console beside its result, the library
 // keeps for its caller, one reading's at a time.
 TEST(LibraryNotices, KeepWhatTheLastReadingSaid) {
