@@ -3,7 +3,8 @@
 # the same files into ZIP. Their sizes go into SIZE_FILE.
 cmake_minimum_required(VERSION 3.20)
 
-set(own manifest.json worker.js content.js options.html options.css options.js)
+set(own manifest.json worker.js content.js panel.html panel.css panel.js options.html options.css
+        options.js)
 file(REMOVE_RECURSE ${EXTENSION_DIR})
 file(MAKE_DIRECTORY ${EXTENSION_DIR})
 foreach(name ${own})

@@ -1,8 +1,10 @@
 // Marks each datastring in the page a person reads and shows its writer's
 // profile in a small panel on hover or focus. Finding and reading datastrings
-// is the core's work (worker.js); this script only gathers the page's texts,
-// puts marks around what the core found, and draws the core's answers with
-// textContent. Nothing from the page or a questionnaire becomes markup.
+// is the core's work (worker.js); this script only gathers the page's texts
+// and puts marks around what the core found. The profile is drawn in a page
+// of the extension's own (panel.html), framed beside the mark: the page the
+// mark stands in never holds its text, and the frame's size is the same
+// whatever it shows. Nothing from the page or a questionnaire becomes markup.
 'use strict';
 
 (() => {
@@ -11,26 +13,18 @@
   // text, so their text nodes are known by the parent alone.
   const hidden = ['script', 'style', 'noscript', 'textarea', 'template', 'option', 'title'];
   const unreadSelector = 'svg, math, code, select, iframe, object, ' +
-    '[contenteditable]:not([contenteditable="false"]), [data-polldeck], polldeck-panel';
+    '[contenteditable]:not([contenteditable="false"]), polldeck-panel';
   // What holds one writer's message: a forum post, a list archive's message
   // body, a webmail message.
   const postSelector = 'article, [role="article"], pre, .post, .message, li, td';
   const quoteSelector = 'blockquote, q, .quote';
 
   const ask = (message) => chrome.runtime.sendMessage(message);
-  const labels = { own: "the writer's", quote: 'quoted', earlier: 'an earlier one of the writer' };
 
-  function shown(text) {
-    return text.replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c) =>
-      String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0)));
-  }
-
-  function element(tag, text, className) {
-    const e = document.createElement(tag);
-    if (text !== undefined) e.textContent = shown(text);
-    if (className) e.className = className;
-    return e;
-  }
+  // The marks this script made, with the kind and the datastring each had
+  // then. A page can make an element that looks like a mark, or change one;
+  // only these open a panel, and only with what they were made with.
+  const ownMarks = new WeakMap();
 
   // The text nodes under root that may hold a datastring. Both of the core's
   // markers start with "... P", and a CR may stand inside one, so a text
@@ -46,7 +40,7 @@
     const nodes = [];
     for (let i = 0; i < found.snapshotLength; ++i) {
       const node = found.snapshotItem(i);
-      if (!hiddenParents.has(node.parentNode.localName)) nodes.push(node);
+      if (!hiddenParents.has(node.parentNode.localName) && !ownMarks.has(node.parentNode)) nodes.push(node);
     }
     return nodes;
   }
@@ -83,7 +77,7 @@
   // A mark of each kind as the page gets it: focusable, announced as a
   // button. Copies of these cost the page one change each.
   const markTemplates = {};
-  for (const kind of Object.keys(labels)) {
+  for (const kind of ['own', 'quote', 'earlier']) {
     const mark = document.createElement('span');
     mark.setAttribute('data-polldeck', kind);
     mark.tabIndex = 0;
@@ -101,7 +95,9 @@
     for (const { at, length, kind } of spots) {
       if (at > from) parts.push(data.slice(from, at));
       const mark = markTemplates[kind].cloneNode(false);
-      mark.textContent = data.slice(at, at + length);
+      const datastring = data.slice(at, at + length);
+      mark.textContent = datastring;
+      ownMarks.set(mark, { kind, datastring });
       parts.push(mark);
       from = at + length;
     }
@@ -224,128 +220,108 @@
     marked += placeMarks(nodes, texts, places, answer.marks, changed);
     observe();
     markLater(changed);
-    // For the reader's tools and the tests: how many marks, how long the
-    // reader waited for them, and how much of that was the extension's.
+    // For the tests: how many marks, how long the reader waited for them,
+    // and how much of that was the extension's. Kept in this script's own
+    // world, which the page does not see: a page learns nothing of the
+    // extension but the marks themselves.
     const done = performance.now();
     const own = gathered - began + done - drawn.by(answered);
-    document.documentElement.setAttribute('data-polldeck-marked',
-                                          `${marked} ${(done - since).toFixed(1)} ${own.toFixed(1)}`);
+    globalThis.polldeckMarked = { marks: marked, waited: done - since, own };
   }
 
-  // The panel, in a shadow root of its own so that the page's styles do not
-  // reach it and its scripts cannot read it.
+  // The panel: a frame of the extension's own page, in a shadow root of its
+  // own so that the page's styles do not reach it. The page can see that a
+  // panel is open, never what it says: the frame is another origin's, and
+  // its size and place come from the mark's place and the window alone.
   const host = document.createElement('polldeck-panel');
   const shadow = host.attachShadow({ mode: 'closed' });
   const sheet = new CSSStyleSheet();
   sheet.replaceSync(`
-    .panel { position: fixed; z-index: 2147483647; box-sizing: border-box;
-      max-width: min(26rem, calc(100vw - 16px)); overflow: auto;
-      padding: 0.6rem 0.8rem; background: #fff; color: #1a202c; border: 1px solid #4a5568;
-      border-radius: 6px; box-shadow: 0 4px 14px rgba(0,0,0,0.25);
-      font: 14px/1.4 system-ui, sans-serif; text-align: left; white-space: normal; }
-    .panel[hidden] { display: none; }
-    .head { font-weight: 600; margin: 0 0 0.3rem; }
-    .what { color: #4a5568; font-size: 12px; margin: 0 0 0.4rem; overflow-wrap: anywhere; }
-    dl { margin: 0; }
-    dt { font-weight: 600; margin-top: 0.35rem; overflow-wrap: anywhere; }
-    dd { margin: 0 0 0 1rem; overflow-wrap: anywhere; }
-    .note { margin: 0.4rem 0 0; white-space: pre-wrap; overflow-wrap: anywhere; }
-    .warn { color: #9b2c2c; }`);
+    iframe { position: fixed; z-index: 2147483647; box-sizing: border-box; margin: 0; padding: 0;
+      border: 0; border-radius: 6px; background: #fff; box-shadow: 0 4px 14px rgba(0,0,0,0.25); }`);
   shadow.adoptedStyleSheets = [sheet];
-  const panel = element('div', undefined, 'panel');
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', "Writer's profile");
-  panel.hidden = true;
-  shadow.append(panel);
+  const frame = document.createElement('iframe');
+  frame.title = "Writer's profile";
+  shadow.append(frame);
+  const panelPage = chrome.runtime.getURL('panel.html');
 
   let shownFor = null;
   let asked = 0;
 
   // Beside the mark, never over it: below it, or above where there is more
-  // room, as high as that room.
+  // room, as high as that room allows.
   function place(mark) {
     const box = mark.getBoundingClientRect();
     const below = window.innerHeight - box.bottom - 14;
     const above = box.top - 14;
-    const room = Math.max(below, above, 80);
-    panel.style.setProperty('max-height', `${Math.min(room, 480)}px`);
-    const width = panel.offsetWidth;
-    const height = panel.offsetHeight;
+    const width = Math.min(416, window.innerWidth - 16);
+    const height = Math.min(Math.max(below, above, 80), 360);
     const left = Math.max(8, Math.min(box.left, window.innerWidth - width - 8));
     const top = height <= below || below >= above ? box.bottom + 6 : box.top - 6 - height;
-    panel.style.setProperty('left', `${left}px`);
-    panel.style.setProperty('top', `${top}px`);
-  }
-
-  function draw(mark, result) {
-    const kind = mark.getAttribute('data-polldeck');
-    const content = [];
-    const profile = result.profile;
-    content.push(element('p', profile ? `Polldeck profile (${profile.name})` : 'Polldeck', 'head'));
-    content.push(element('p', `${labels[kind][0].toUpperCase()}${labels[kind].slice(1)} datastring: ` +
-                              mark.textContent, 'what'));
-    if (result.kind === 'profile') {
-      const list = element('dl');
-      for (const a of profile.answers) list.append(element('dt', a.questionText), element('dd', a.answerText));
-      content.push(list);
-      if (profile.registered) content.push(element('p', `Registration #${profile.registration}`, 'note'));
-    } else {
-      // The core's own words: a short or tampered string, a questionnaire
-      // missing or malformed.
-      const words = result.text.split('\n').filter((l) => !/^\s*-\+-.*-\+-\s*$/.test(l)).join('\n').trim();
-      content.push(element('p', words, 'note warn'));
+    for (const [name, value] of [['width', width], ['height', height], ['left', left], ['top', top]]) {
+      frame.style.setProperty(name, `${value}px`);
     }
-    panel.replaceChildren(...content);
-    panel.hidden = false;
-    place(mark);
   }
 
+  // The worker keeps what the mark was made with under a ticket of its own;
+  // the frame shows what the worker gives it for that ticket.
   async function open(mark) {
-    if (shownFor === mark && !panel.hidden) return;
+    if (shownFor === mark && host.isConnected) return;
     shownFor = mark;
-    const ticket = ++asked;
+    const turn = ++asked;
+    const answer = await ask({ type: 'panel', ...ownMarks.get(mark) });
+    if (turn !== asked || !answer?.ticket) return;
+    frame.src = `${panelPage}#${answer.ticket}`;
+    place(mark);
     if (!host.isConnected) document.documentElement.append(host);
-    const result = await ask({ type: 'read', datastring: mark.textContent });
-    if (ticket !== asked || !result || result.error) return;
-    draw(mark, result);
     mark.setAttribute('aria-expanded', 'true');
   }
 
   function close() {
     ++asked;
-    panel.hidden = true;
+    host.remove();
     if (shownFor) shownFor.setAttribute('aria-expanded', 'false');
     shownFor = null;
   }
 
-  const markOf = (target) => (target instanceof Element ? target.closest('[data-polldeck]') : null);
+  // Only what the person does counts, and only on marks of this script's:
+  // a page's own events and look-alike marks open nothing.
+  function markOf(event) {
+    if (!event.isTrusted) return null;
+    for (let e = event.target; e instanceof Element; e = e.parentElement) {
+      if (ownMarks.has(e)) return e;
+    }
+    return null;
+  }
   document.addEventListener('mouseover', (event) => {
-    const mark = markOf(event.target);
+    const mark = markOf(event);
     if (mark) open(mark);
   });
   document.addEventListener('mouseout', (event) => {
-    const mark = markOf(event.target);
+    const mark = markOf(event);
     if (mark && mark === shownFor && mark !== document.activeElement &&
         event.relatedTarget !== host) close();
   });
-  host.addEventListener('mouseleave', () => {
-    if (shownFor && shownFor !== document.activeElement) close();
+  host.addEventListener('mouseleave', (event) => {
+    if (event.isTrusted && shownFor && shownFor !== document.activeElement) close();
   });
   document.addEventListener('focusin', (event) => {
-    const mark = markOf(event.target);
+    if (!event.isTrusted) return;
+    const mark = markOf(event);
     if (mark) open(mark);
     else if (event.target !== host) close();
   });
   document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && !panel.hidden) {
+    if (!event.isTrusted) return;
+    if (event.key === 'Escape' && host.isConnected) {
       event.stopPropagation();
       close();
-    } else if ((event.key === 'Enter' || event.key === ' ') && markOf(event.target)) {
+    } else if ((event.key === 'Enter' || event.key === ' ') && markOf(event)) {
       event.preventDefault();
-      open(markOf(event.target));
+      open(markOf(event));
     }
   }, true);
-  window.addEventListener('scroll', () => shownFor && !panel.hidden && place(shownFor), { passive: true });
+  window.addEventListener('scroll', () => shownFor && host.isConnected && place(shownFor), { passive: true });
 
   // Messages that arrive later (a webmail opening one, a thread loading more)
   // are marked as they come, together with whatever comes within a moment;

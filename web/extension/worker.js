@@ -49,10 +49,22 @@ const handlers = {
   marks: (polldeck, { text }) => ({
     marks: polldeck.marks(String(text)).map((m) => [m.line, m.column, m.length, m.quoted ? 1 : 0]),
   }),
-  // A datastring's profile, as READ reads a message holding just that line.
-  read: (polldeck, { datastring }) => {
-    const { kind, text, profile } = polldeck.read(String(datastring), 'NOANSI');
-    return { kind, text, profile };
+  // A mark's panel, asked for by the content script: what the mark was made
+  // with, kept under a ticket that only the panel's frame is given.
+  panel: (polldeck, { kind, datastring }) => {
+    const ticket = crypto.randomUUID();
+    panels.set(ticket, { kind: String(kind), datastring: String(datastring) });
+    while (panels.size > 16) panels.delete(panels.keys().next().value);
+    return { ticket };
+  },
+  // The panel's frame: the datastring's profile, as READ reads a message
+  // holding just that line.
+  shown: (polldeck, { ticket }) => {
+    const asked = panels.get(ticket);
+    if (!asked) return { error: 'no such panel' };
+    panels.delete(ticket);
+    const { kind, text, profile } = polldeck.read(asked.datastring, 'NOANSI');
+    return { ...asked, result: { kind, text, profile } };
   },
   questionnaires: (polldeck) => ({ questionnaires: polldeck.questionnaires() }),
   add: async (polldeck, { files }) => {
@@ -74,12 +86,24 @@ const handlers = {
   },
 };
 
+// The panels asked for and not yet shown, by ticket; each is shown once.
+const panels = new Map();
+
 // Only the extension's own pages and content script can reach this; the
-// questionnaires change only from its options page.
+// questionnaires change only from its options page, and a profile goes only
+// to the panel's frame.
+const onlyFrom = { add: 'options.html', reset: 'options.html', shown: 'panel.html' };
+
+function fromPage(sender, name) {
+  if (sender.id !== chrome.runtime.id || !sender.url) return false;
+  const url = new URL(sender.url);
+  return url.protocol === 'chrome-extension:' && url.pathname === `/${name}`;
+}
+
 chrome.runtime.onMessage.addListener((message, sender, reply) => {
   const handler = handlers[message?.type];
-  const fromOptions = sender.url === chrome.runtime.getURL('options.html');
-  if (!handler || (['add', 'reset'].includes(message.type) && !fromOptions)) return false;
+  const page = onlyFrom[message?.type];
+  if (!handler || (page && !fromPage(sender, page))) return false;
   ready()
     .then((polldeck) => handler(polldeck, message))
     .then(reply, (error) => reply({ error: String(error) }));

@@ -65,6 +65,17 @@ pages['/posts.html'] = '<!DOCTYPE html><html lang="en"><head><meta charset="utf-
     `<article class="post"><h2>Post ${i + 1}</h2><p>Some words about the thread, and a reply to post ${i}.</p>` +
     `<p>Signed: ${i % 2 ? own : tom}</p></article>`).join('\n') + '</body></html>';
 
+// A page that tries to learn what the extension knows: a private
+// questionnaire's strings, one of a questionnaire the user lacks on the same
+// line, and a look-alike mark of its own in a quote.
+pages['/spy.html'] = `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Spy</title></head><body>
+<article class="post"><p>Mine: <span id="private">... PD043:BABAB</span> and ... PD077:AB</p></article>
+<article class="post"><blockquote><p><span data-polldeck="own" tabindex="0" id="fake">... PD043:AAAAA</span></p></blockquote>
+<p>Nothing of mine here.</p></article></body></html>`;
+// The private questionnaire: five questions whose texts no page holds.
+const privateCfg = '/043/005/0015@\r\n' +
+  [1, 2, 3, 4, 5].map((n) => `Secret question ${n}?\r\nYes ${n}\r\nNo ${n}\r\n@\r\n`).join('');
+
 // A questionnaire whose texts are markup, control characters and very long.
 const hostileCfg = '/042/002/0006@\r\n<img src=x onerror="window.pwned=3">Question\x1b[31m?\r\n' +
   '<script>window.pwned=4</script>\r\nNo\u202e reversed\r\n@\r\n' +
@@ -78,8 +89,12 @@ let profileDir;
 
 before(async () => {
   server = http.createServer((request, response) => {
-    const body = pages[new URL(request.url, 'http://x').pathname];
-    response.writeHead(body ? 200 : 404, { 'Content-Type': 'text/html; charset=utf-8' });
+    const pathname = new URL(request.url, 'http://x').pathname;
+    const body = pages[pathname];
+    const headers = { 'Content-Type': 'text/html; charset=utf-8' };
+    // The spy lets in nothing from elsewhere: the panel is the extension's, and shows all the same.
+    if (pathname === '/spy.html') headers['Content-Security-Policy'] = "default-src 'none'";
+    response.writeHead(body ? 200 : 404, headers);
     response.end(body || '');
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -102,55 +117,84 @@ after(async () => {
   if (profileDir) fs.rmSync(profileDir, { recursive: true, force: true });
 });
 
+// What the content script keeps of its marking, in its own world, where the
+// page does not see it: { marks, waited, own } once it placed marks, else
+// null. Reached through the DevTools protocol, in the world the browser names
+// after the extension.
+async function marking(page) {
+  if (!page.world) {
+    const session = await page.createCDPSession();
+    page.world = { session, context: null };
+    session.on('Runtime.executionContextsCleared', () => { page.world.context = null; });
+    session.on('Runtime.executionContextCreated', ({ context }) => {
+      if (context.auxData?.type === 'isolated' && context.name === 'Polldeck') {
+        page.world.context = context.id;
+      }
+    });
+    await session.send('Runtime.enable');
+  }
+  const { session, context } = page.world;
+  if (!context) return null;
+  try {
+    const { result } = await session.send('Runtime.evaluate', {
+      contextId: context, returnByValue: true, expression: 'globalThis.polldeckMarked ?? null' });
+    return result.value;
+  } catch {
+    return null;  // the page was going while it was asked
+  }
+}
+
+// Waits until the page's marks are in place, and what the content script
+// keeps of them satisfies done.
+async function marked(page, done = () => true, timeout = 10000) {
+  for (const until = Date.now() + timeout; Date.now() < until;) {
+    const state = await marking(page);
+    if (state && done(state)) return state;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error('the marks were not placed');
+}
+
 async function open(pathname, viewport = { width: 1000, height: 800 }) {
   const page = await browser.newPage();
   collectProblems(page);
   await page.setViewport(viewport);
   await page.goto(origin + pathname);
-  await page.waitForFunction(() => document.documentElement.hasAttribute('data-polldeck-marked'),
-                             { timeout: 10000, polling: 50 });
+  await marked(page);
   return page;
 }
 
 const marksOf = (page) => page.$$eval('[data-polldeck]', (marks) =>
   marks.map((m) => [m.getAttribute('data-polldeck'), m.textContent]));
 
-// The panel lives in a closed shadow root, out of the page's reach; the test
-// reaches it through the DevTools protocol.
+// The panel is a frame of the extension's own page, out of the page's reach:
+// open while its host stands in the page, what it shows read in the frame.
 async function panel(page) {
-  const session = await page.createCDPSession();
+  const open = await page.evaluate(() => document.querySelector('polldeck-panel') !== null);
+  const frame = page.frames().find((f) => f.url().startsWith('chrome-extension://'));
+  if (!open || !frame) return { hidden: true };
   try {
-    const { root } = await session.send('DOM.getDocument', { depth: -1, pierce: true });
-    const find = (node) => node.nodeName === 'POLLDECK-PANEL' ? node
-      : (node.children || []).map(find).find(Boolean);
-    const host = find(root);
-    if (!host) return { hidden: true };
-    const { object } = await session.send('DOM.resolveNode',
-                                          { backendNodeId: host.shadowRoots[0].backendNodeId });
-    const { result } = await session.send('Runtime.callFunctionOn', {
-      objectId: object.objectId,
-      returnByValue: true,
-      functionDeclaration: `function () {
-        const p = this.querySelector('.panel');
-        return { hidden: p.hidden, text: p.innerText,
-                 elements: [...this.querySelectorAll('*')].map((e) => e.tagName.toLowerCase()),
-                 pairs: [...p.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent]),
-                 notes: [...p.querySelectorAll('.note')].map((n) => n.textContent) };
-      }`,
+    return await frame.evaluate(() => {
+      const p = document.querySelector('.panel');
+      return { hidden: false, text: p.innerText,
+               elements: [p, ...p.querySelectorAll('*')].map((e) => e.tagName.toLowerCase()),
+               pairs: [...p.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent]),
+               notes: [...p.querySelectorAll('.note')].map((n) => n.textContent) };
     });
-    return result.value;
-  } finally {
-    await session.detach();
+  } catch {
+    return { hidden: false, text: '' };  // the frame was loading
   }
 }
 
-async function panelShown(page) {
+// The open panel once it shows what was asked for (matching saying).
+async function panelShown(page, saying = /\S/) {
+  let state;
   for (let i = 0; i < 100; ++i) {
-    const state = await panel(page);
-    if (!state.hidden) return state;
+    state = await panel(page);
+    if (!state.hidden && saying.test(state.text)) return state;
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  throw new Error('the panel did not open');
+  throw new Error(`the panel did not open saying ${saying}: ${JSON.stringify(state)}`);
 }
 
 // READ's plain report of a datastring as question and answer pairs.
@@ -189,8 +233,7 @@ describe('Marks', () => {
 
   it('marks what the page changes as it opens: texts rewritten, posts added', async () => {
     const page = await open('/later.html');
-    await page.waitForFunction(() => document.documentElement.getAttribute('data-polldeck-marked')
-      .startsWith('2 '), { timeout: 10000, polling: 50 });
+    await marked(page, ({ marks }) => marks === 2);
     assert.deepEqual(await marksOf(page), [['own', own], ['own', tom]]);
     assert.equal(await page.$eval('#rewritten', (e) => e.textContent), `Now it is ${own} and so on`);
     assert.equal(await page.$eval('#added', (e) => e.textContent), `Joined late: ${tom}`);
@@ -203,14 +246,14 @@ describe('Panel', () => {
   it('shows READ\'s profile on hover, and closes when the pointer leaves', async () => {
     const page = await open('/thread.html');
     await page.hover('#ann [data-polldeck="own"]');
-    const state = await panelShown(page);
+    const state = await panelShown(page, /Polldeck profile/);
     assert.deepEqual(state.pairs, nativePairs(own));
     assert.match(state.text, /Polldeck profile \(PD001\.cfg\)/);
     assert.match(state.text, /The writer's datastring: \.\.\. PD001:CADADBDAACKCBBBB/);
     await page.mouse.move(5, 5);
     assert.equal((await panel(page)).hidden, true);
     await page.hover('#ann [data-polldeck="quote"]');
-    assert.match((await panelShown(page)).text, /Quoted datastring/);
+    await panelShown(page, /Quoted datastring/);
     await page.close();
   });
 
@@ -222,7 +265,7 @@ describe('Panel', () => {
       focused.push(await page.evaluate(() => document.activeElement.textContent));
     }
     assert.deepEqual(focused, [tom, tom, '... PD001:AAAA']);
-    const state = await panelShown(page);
+    const state = await panelShown(page, /AAAA/);
     assert.deepEqual(state.pairs, []);
     assert.deepEqual(state.notes, ['This is not a real Polldeck string...']);
     await page.keyboard.press('Escape');
@@ -239,7 +282,7 @@ describe('Panel', () => {
                                     ['narrow', { width: 360, height: 640 }]]) {
       const page = await open('/thread.html', viewport);
       await page.focus('#ann [data-polldeck="own"]');
-      await panelShown(page);
+      await panelShown(page, /Polldeck profile/);
       await page.screenshot({ path: path.join(screenshotDir, `extension-panel-${name}.png`) });
       await page.close();
     }
@@ -247,23 +290,37 @@ describe('Panel', () => {
   });
 });
 
+// The options page, after the questionnaire file at file was added there.
+async function optionsWith(file) {
+  const options = await browser.newPage();
+  await options.goto(`chrome-extension://${extensionId}/options.html`);
+  await options.waitForSelector('body[data-ready="yes"]');
+  const input = await options.$('#files');
+  await input.uploadFile(file);
+  await options.waitForFunction(() => document.getElementById('status').textContent !== '',
+                                { polling: 50 });
+  return options;
+}
+
+async function builtInOnly(options) {
+  await options.bringToFront();
+  await options.click('#reset');
+  await options.waitForFunction(() => document.getElementById('list').textContent.includes('PD001') &&
+                                !document.getElementById('list').textContent.includes('yours'),
+                                { polling: 50 });
+}
+
 describe('Questionnaires of the user', () => {
   it('reads with a hostile questionnaire added in the options page, its texts as text', async () => {
     const dir = workFolder({ 'questionnaires/PD042.cfg': hostileCfg, 'PD042.cfg': hostileCfg });
-    const options = await browser.newPage();
-    await options.goto(`chrome-extension://${extensionId}/options.html`);
-    await options.waitForSelector('body[data-ready="yes"]');
-    const input = await options.$('#files');
-    await input.uploadFile(path.join(dir, 'PD042.cfg'));
-    await options.waitForFunction(() => document.getElementById('status').textContent !== '',
-                                  { polling: 50 });
+    const options = await optionsWith(path.join(dir, 'PD042.cfg'));
     assert.equal(await options.$eval('#status', (e) => e.textContent), 'PD042.cfg added');
     assert.match(await options.$eval('#list', (e) => e.textContent), /PD042\.cfg: yours, 2 questions/);
 
     const page = await open('/hostile.html');
     assert.deepEqual(await marksOf(page), [['earlier', '... PD042:AB'], ['own', '... PD077:AB']]);
     await page.hover('[data-polldeck="earlier"]');
-    const state = await panelShown(page);
+    const state = await panelShown(page, /PD042/);
     const expected = nativePairs('... PD042:AB', { 'questionnaires/PD042.cfg': hostileCfg })
       .map((pair) => pair.map((t) => t.replace(/\x1b/g, '\u241b')));
     assert.deepEqual(state.pairs, expected);
@@ -271,31 +328,119 @@ describe('Questionnaires of the user', () => {
     assert.deepEqual([...new Set(state.elements)].sort(), ['dd', 'div', 'dl', 'dt', 'p']);
     // A questionnaire that is not there: the core's words.
     await page.hover('[data-polldeck="own"]');
-    let missing;
-    for (let i = 0; i < 50 && !(missing = await panel(page)).text?.includes('PD077'); ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    assert.match(missing.text, /questionnaires\/PD077\.cfg/);
+    assert.match((await panelShown(page, /PD077/)).text, /questionnaires\/PD077\.cfg/);
     assert.equal(await page.evaluate(() => window.pwned), undefined);
     assert.equal(await page.$$eval('img, script', (e) => e.length), 0);
     assert.deepEqual(page.problems, []);
 
-    await options.bringToFront();
-    await options.click('#reset');
-    await options.waitForFunction(() => !document.getElementById('list').textContent.includes('PD042'),
-                                  { polling: 50 });
+    await builtInOnly(options);
     await page.bringToFront();
     await page.reload();
-    await page.waitForFunction(() => document.documentElement.hasAttribute('data-polldeck-marked'),
-                               { polling: 50 });
+    await marked(page);
     await page.hover('[data-polldeck="earlier"]');
-    let gone;
-    for (let i = 0; i < 50 && !(gone = await panel(page)).text?.includes('PD042.cfg'); ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    assert.match(gone.text, /questionnaires\/PD042\.cfg/);
+    assert.match((await panelShown(page, /PD042\.cfg/)).text, /questionnaires\/PD042\.cfg/);
     await options.close();
     await page.close();
+  });
+});
+
+describe('A hostile page', () => {
+  let options;
+  before(async () => {
+    options = await optionsWith(path.join(workFolder({ 'PD043.cfg': privateCfg }), 'PD043.cfg'));
+    assert.equal(await options.$eval('#status', (e) => e.textContent), 'PD043.cfg added');
+  });
+  after(async () => {
+    await builtInOnly(options);
+    await options.close();
+  });
+
+  // Whether the page finds text anywhere in what it shows, as window.find
+  // searches it, closed shadow roots included.
+  const finds = (page, text) => page.evaluate((t) => {
+    getSelection().removeAllRanges();
+    return window.find(t);
+  }, text);
+
+  // The panel open beside the mark at selector as the page can tell it,
+  // asking the browser what lies at each point of the window: its width and
+  // height in pixels.
+  const panelBox = (page, selector) => page.evaluate((s) => {
+    const over = (x, y) => document.elementFromPoint(x, y)?.localName === 'polldeck-panel';
+    const x = document.querySelector(s).getBoundingClientRect().left + 20;
+    const rows = [];
+    for (let y = 0; y < innerHeight; ++y) if (over(x, y)) rows.push(y);
+    const columns = [];
+    for (let at = 0; at < innerWidth; ++at) if (over(at, rows[0] + 5)) columns.push(at);
+    return [columns.length, rows.length];
+  }, selector);
+
+  it('opens nothing for events the page makes up', async () => {
+    const page = await open('/spy.html');
+    await page.evaluate(() => {
+      for (const mark of document.querySelectorAll('[data-polldeck], [tabindex]')) {
+        mark.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+        mark.dispatchEvent(new FocusEvent('focusin', { bubbles: true }));
+        mark.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      }
+    });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal((await panel(page)).hidden, true);
+    assert.equal(await finds(page, 'Secret question'), false);
+    await page.close();
+  });
+
+  it('takes a mark the page made for none of its own', async () => {
+    const page = await open('/spy.html');
+    await page.hover('#fake');
+    const state = await panelShown(page, /datastring:/);
+    assert.doesNotMatch(state.text, /The writer's datastring/);
+    assert.match(state.text, /Quoted datastring: \.\.\. PD043:AAAAA/);
+    await page.close();
+  });
+
+  it('keeps what the panel says out of the page\'s reach', async () => {
+    const page = await open('/spy.html');
+    await page.hover('#private');
+    const state = await panelShown(page, /Polldeck profile/);
+    assert.deepEqual(state.pairs[0], ['Secret question 1?', 'No 1']);
+    assert.equal(await finds(page, 'Secret question'), false);
+    assert.equal(await finds(page, 'No 1'), false);
+    await page.close();
+  });
+
+  it('shows a panel of one size, whether the questionnaire is there or not', async () => {
+    const page = await open('/spy.html');
+    await page.hover('#private');
+    await panelShown(page, /Polldeck profile/);
+    const there = await panelBox(page, '#private');
+    await page.hover('[data-polldeck="own"]');
+    await panelShown(page, /PD077/);
+    const missing = await panelBox(page, '[data-polldeck="own"]');
+    assert.ok(there[1] > 0, 'the page sees the panel standing');
+    assert.deepEqual(missing, there);
+    await page.close();
+  });
+
+  it('leaves no sign of itself on a page beyond its marks', async () => {
+    const page = await open('/spy.html');
+    assert.deepEqual(await page.evaluate(() => [document.documentElement.getAttributeNames(),
+                                                document.body.getAttributeNames()]), [['lang'], []]);
+    await page.close();
+    // Nor can a page load the panel's page by the extension's address to
+    // tell that it is there: only the content script frames it.
+    const thread = await open('/thread.html');
+    const address = `chrome-extension://${extensionId}/panel.html`;
+    assert.equal(await thread.evaluate((url) => fetch(url).then(() => 'read', () => 'refused'), address),
+                 'refused');
+    await thread.evaluate((url) => new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.onload = resolve;
+      frame.src = url;
+      document.body.append(frame);
+    }), address);
+    assert.deepEqual(thread.frames().map((f) => f.url().split(':')[0]), ['http', 'chrome-error']);
+    await thread.close();
   });
 });
 
@@ -309,14 +454,9 @@ describe('A long thread', () => {
     const total = [];
     const page = await open('/posts.html');
     for (let run = 0; run < loads; ++run) {
-      if (run) {
-        await page.reload();
-        await page.waitForFunction(() => document.documentElement.hasAttribute('data-polldeck-marked'),
-                                   { timeout: 20000, polling: 50 });
-      }
-      const [count, waited, itsOwn] = (await page.evaluate(() =>
-        document.documentElement.getAttribute('data-polldeck-marked'))).split(' ').map(Number);
-      assert.equal(count, 10000);
+      if (run) await page.reload();
+      const { marks, waited, own: itsOwn } = await marked(page, () => true, 20000);
+      assert.equal(marks, 10000);
       assert.ok(itsOwn > 0 && itsOwn <= waited, `${itsOwn} of ${waited} ms`);
       total.push(waited);
       own.push(itsOwn);
