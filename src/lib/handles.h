@@ -89,9 +89,11 @@ inline constexpr const char* kGivenMessage = "message";
 // POLLDECK_UNSUPPORTED when it was refused, else POLLDECK_UNREADABLE.
 int readingFailed(std::string& error, bool refused, std::string failure);
 
-// The bytes of a message given as a pointer and a size.
+// The bytes of a message given as a pointer and a size. No bytes (NULL, 0)
+// are an empty text that still points somewhere: the readers below hand
+// their texts to memchr and the like, which must never get NULL.
 inline std::string_view bytesOf(const char* data, std::size_t size) {
-  return data ? std::string_view(data, size) : std::string_view();
+  return data ? std::string_view(data, size) : std::string_view("", 0);
 }
 
 // Runs body, which returns a status, so that no exception reaches the caller:

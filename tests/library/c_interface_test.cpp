@@ -460,6 +460,35 @@ TEST(LibraryErrors, AreReturnedNeverPrinted) {
   EXPECT_STREQ("Unknown status", polldeck_status_text(99));
 }
 
+// The header lets a caller give no bytes at all as NULL with size 0: each call
+// takes that as an empty file or message, never as a pointer to read.
+TEST(LibraryErrors, NoBytesAreAnEmptyFileOrMessage) {
+  Folder folder;
+  SetPtr set = folder.load();
+  TallyPtr tally(polldeck_tally_new(set.get()), polldeck_tally_free);
+  polldeck_profile* profile = nullptr;
+  char* text = nullptr;
+  struct Call {
+    const char* what;
+    std::function<int()> call;
+    int status;
+  } calls[] = {
+      {"add", [&] { return polldeck_set_add(set.get(), "PD009.cfg", nullptr, 0); },
+       POLLDECK_MALFORMED},
+      {"find", [&] { return polldeck_find(set.get(), nullptr, 0, &text); }, POLLDECK_NOT_FOUND},
+      {"read", [&] { return polldeck_read(set.get(), nullptr, 0, &profile); }, POLLDECK_NOT_FOUND},
+      {"edit", [&] { return polldeck_edit(set.get(), nullptr, 0, 0, 0, &text); },
+       POLLDECK_NOT_FOUND},
+      {"tally", [&] { return polldeck_tally_add(tally.get(), nullptr, 0); }, POLLDECK_OK},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.status, c.call());
+    EXPECT_EQ(nullptr, profile);
+    EXPECT_EQ(nullptr, text);
+  }
+}
+
 TEST(LibraryErrors, AnUnknownStyleIsRefused) {
   Folder folder;
   SetPtr set = folder.load();
