@@ -175,6 +175,46 @@ TEST(HtmlText, TagsBlocksBlanksAndReferences) {
       [] { return HtmlText(); });
 }
 
+// What a mail program never shows is no text: an element hidden by its
+// hidden attribute or by display:none in its style, however that is spelled,
+// a template and the head. An element's end may be left out where HTML lets
+// it be; what ends it then ends the hiding.
+TEST(HtmlText, LeavesOutWhatAReaderNeverSees) {
+  expectConversions(
+      {
+          {"a<div style=\"display:none\">... PD001:AA</div>b", "ab"},
+          {"a<span style='color:red; DISPLAY : None !important'>x</span>b", "ab"},
+          {"a<span style=display:none>x</span>b", "ab"},
+          {"<div style=\"display&#58;none\">x</div>y", "y"},
+          {"<div style=\"/* a; */display:/**/none\">x</div>y", "y"},
+          {"<div style=\"dis\\play:\\6E one\">x</div>y", "y"},
+          {"<p style=\"display:none;display:block\">x</p>y", "x\ny"},
+          {"<p style=\"display: block\" title=\"display:none\" data-hidden>x</p>", "x\n"},
+          {"<p style=\"display:inline\" style=\"display:none\">x</p>", "x\n"},
+          {"<p hidden>x</p>y<p HIDDEN=\"\">z</p><p hidden=until-found>w</p>", "y"},
+          {"<p hidden style=\"color:red\">x</p><p hidden style=\"display:block\">y</p>", "y\n"},
+          {"<div hidden/>x</div>y<div/hidden>z</div>", "y"},
+          {"<div hidden><div>x</div>y</div>z", "z"},
+          {"<div hidden><script>'</div>'</script>x&amp;<pre>y</pre></div>z", "z"},
+          {"a<div hidden>x", "a"},
+          {"<div hidden>x</body>y", "y"},
+          {"a<br hidden>b<img hidden src=x>c<hr style=display:none>d", "abcd"},
+          {"a<template><p>x</p><template>y</template>z</template>b", "ab"},
+          {"<html><head><meta charset=utf-8>x<title>t</title></head><body>y</body></html>", "y"},
+          {"<head>x<body>y", "y"},
+          {"<head><style>s</style>x<p>y", "y"},
+          {"x<head>y", "xy"},
+          {"<p hidden>x<p>y", "y"},
+          {"<p hidden>x<div>y</div>", "y\n"},
+          {"<ul><li hidden>x<li>y</ul>z", "y\nz"},
+          {"<ul><li hidden>x<ul><li>y</ul>w</ul>z", "z"},
+          {"<dl><dt hidden>x<dd>y</dl>", "y\n"},
+          {"<table><tr hidden><td>x</td></tr><tr><td>y</td></tr></table>", "y\n"},
+          {"<table><tr><td hidden>x<td>y</tr></table>", "y\n"},
+      },
+      [] { return HtmlText(); });
+}
+
 // Numeric references at each end of every UTF-8 length, in decimal and in
 // hex, and the values that name no character.
 TEST(HtmlText, NumericReferencesInEveryLengthOfUtf8) {

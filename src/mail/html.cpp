@@ -34,6 +34,62 @@ std::string_view hiddenUntil(std::string_view tag) {
   return {};
 }
 
+// Elements that hold nothing, so that hiding one hides no text.
+bool isVoid(std::string_view tag) {
+  static constexpr std::string_view kTags[] = {"area",  "base",   "br",    "col",  "embed",
+                                               "hr",    "img",    "input", "link", "meta",
+                                               "param", "source", "track", "wbr"};
+  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+// Elements that may stand in the head; any other starts the body.
+bool belongsInHead(std::string_view tag) {
+  static constexpr std::string_view kTags[] = {
+      "base",     "basefont", "bgsound", "head",  "html",     "link", "meta",
+      "noframes", "noscript", "script",  "style", "template", "title"};
+  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+// tag stands in list, a list of names each with a blank on either side.
+bool listed(std::string_view list, std::string_view tag) {
+  if (tag.empty()) return false;
+  std::size_t at = list.find(tag);
+  while (at != std::string_view::npos &&
+         (list[at - 1] != ' ' || at + tag.size() >= list.size() || list[at + tag.size()] != ' '))
+    at = list.find(tag, at + 1);
+  return at != std::string_view::npos;
+}
+
+// An element whose end tag HTML lets a writer leave out: the start tags and
+// the end tags that end it then (a new item, the end of its list), and the
+// elements inside it that open a level of their own, where those do not.
+struct OptionalEnd {
+  std::string_view name;
+  std::string_view ended_by_start;
+  std::string_view ended_by_end;
+  std::string_view levels;
+};
+
+constexpr OptionalEnd kOptionalEnds[] = {
+    {"li", " li ", " ul ol menu ", " ul ol menu "},
+    {"dt", " dt dd ", " dl ", " dl "},
+    {"dd", " dt dd ", " dl ", " dl "},
+    {"tr", " tr tbody thead tfoot ", " table tbody thead tfoot ", " table "},
+    {"td", " td th tr tbody thead tfoot ", " tr table tbody thead tfoot ", " table "},
+    {"th", " td th tr tbody thead tfoot ", " tr table tbody thead tfoot ", " table "},
+    {"option", " option optgroup ", " select datalist optgroup ", " "},
+};
+
+const OptionalEnd* optionalEnd(std::string_view tag) {
+  for (const OptionalEnd& e : kOptionalEnds)
+    if (e.name == tag) return &e;
+  return nullptr;
+}
+
+// A style attribute longer than this is read only this far; real ones hold a
+// few declarations.
+constexpr std::size_t kLongestStyle = 4096;
+
 constexpr std::uint32_t kNoBreakSpace = 0xa0;
 constexpr std::uint32_t kReplacement = 0xfffd;
 constexpr std::uint32_t kNothing = 0;  // the soft hyphen: not shown
@@ -101,6 +157,94 @@ void appendUtf8(std::uint32_t code, std::string& out) {
   out += static_cast<char>(0x80 | (code & 0x3f));
 }
 
+// code in UTF-8, whatever its value.
+void appendCode(std::uint32_t code, std::string& out) {
+  if (code < 0x80)
+    out += static_cast<char>(code);
+  else
+    appendUtf8(code, out);
+}
+
+// An attribute's value as the browser reads it: its character references
+// decoded.
+std::string attributeValue(std::string_view written) {
+  std::string value;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    std::size_t end = written[i] == '&' ? written.find(';', i) : std::string_view::npos;
+    std::uint32_t code = 0;
+    if (end != std::string_view::npos && end - i <= kLongestName &&
+        decode(written.substr(i + 1, end - i - 1), code)) {
+      if (code != kNothing) appendCode(code, value);
+      i = end;
+    } else {
+      value += written[i];
+    }
+  }
+  return value;
+}
+
+int hexValue(char c) {
+  char l = lower(c);
+  return isDigit(c) ? c - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+}
+
+// CSS as its reader takes it: comments dropped, escapes (\6e, \n) undone,
+// ASCII letters in lower case.
+std::string plainCss(std::string_view css) {
+  std::string plain;
+  for (std::size_t i = 0; i < css.size(); ++i) {
+    if (css.substr(i, 2) == "/*") {
+      std::size_t end = css.find("*/", i + 2);
+      i = end == std::string_view::npos ? css.size() : end + 1;
+    } else if (css[i] == '\\' && i + 1 < css.size()) {
+      std::uint32_t code = 0;
+      std::size_t digits = 0;
+      for (int d; digits < 6 && i + 1 < css.size() && (d = hexValue(css[i + 1])) >= 0;
+           ++digits, ++i)
+        code = code * 16 + static_cast<std::uint32_t>(d);
+      if (digits == 0) {
+        plain += lower(css[++i]);
+        continue;
+      }
+      if (i + 1 < css.size() && isSpace(css[i + 1])) ++i;  // the blank that ends an escape
+      if (code < 0x80)
+        plain += lower(static_cast<char>(code));
+      else if (code <= 0x10ffff)
+        appendUtf8(code, plain);
+    } else {
+      plain += lower(css[i]);
+    }
+  }
+  return plain;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// What the declarations of a style attribute say of display: 0 nothing, 1
+// none, 2 anything else. The last declaration counts, as in a browser.
+int displayOf(std::string_view style) {
+  std::string css = plainCss(attributeValue(style));
+  int display = 0;
+  for (std::size_t at = 0; at <= css.size();) {
+    std::size_t end = std::min(css.find(';', at), css.size());
+    std::string_view declaration(css.data() + at, end - at);
+    at = end + 1;
+    std::size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos || trimmed(declaration.substr(0, colon)) != "display")
+      continue;
+    std::string_view shown = trimmed(declaration.substr(colon + 1));
+    std::size_t bang = shown.find('!');
+    if (bang != std::string_view::npos && trimmed(shown.substr(bang + 1)) == "important")
+      shown = trimmed(shown.substr(0, bang));
+    if (!shown.empty()) display = shown == "none" ? 1 : 2;
+  }
+  return display;
+}
+
 bool showsAsBlank(std::uint32_t code) {
   return code == kNoBreakSpace || code == 0x2002 || code == 0x2003 || code == 0x2009;
 }
@@ -148,6 +292,51 @@ void HtmlText::take(std::string_view html, std::string& out) {
           quote = c;
         } else if (c == '>') {
           endTag(out);
+        } else if (!isSpace(c) && c != '/') {
+          attribute.assign(1, lower(c));
+          state = State::kAttributeName;
+        }
+        break;
+      case State::kAttributeName:
+      case State::kAfterAttributeName:
+        if (c == '=') {
+          state = State::kBeforeValue;
+        } else if (c == '>') {
+          endAttribute();
+          endTag(out);
+        } else if (isSpace(c)) {
+          state = State::kAfterAttributeName;
+        } else if (c == '/' || state == State::kAfterAttributeName) {
+          endAttribute();
+          state = State::kTagRest;
+          if (c != '/') take(std::string_view(&c, 1), out);
+        } else if (attribute.size() < kLongestName) {
+          attribute += lower(c);
+        }
+        break;
+      case State::kBeforeValue:
+        if (c == '"' || c == '\'') {
+          quote = c;
+          state = State::kValue;
+        } else if (c == '>') {
+          endAttribute();
+          endTag(out);
+        } else if (!isSpace(c)) {
+          quote = 0;
+          state = State::kValue;
+          take(std::string_view(&c, 1), out);
+        }
+        break;
+      case State::kValue:
+        if (quote ? c == quote : isSpace(c)) {
+          endAttribute();
+          quote = 0;
+          state = State::kTagRest;
+        } else if (!quote && c == '>') {
+          endAttribute();
+          endTag(out);
+        } else if (attribute == "style" && value.size() < kLongestStyle) {
+          value += c;
         }
         break;
       case State::kBang:
@@ -214,7 +403,11 @@ void HtmlText::text(char c, std::string& out) {
     name.clear();
     end_tag = false;
     quote = 0;
+    hidden_attribute = false;
+    display = 0;
     state = State::kTagOpen;
+  } else if (!hidden.empty()) {
+    // Nothing of a hidden element's text shows, references and blanks included.
   } else if (c == '&') {
     name.clear();
     state = State::kReference;
@@ -228,6 +421,8 @@ void HtmlText::text(char c, std::string& out) {
 }
 
 void HtmlText::put(char c, std::string& out) {
+  if (!hidden.empty()) return;
+  in_body = true;
   if (blank) out += ' ';
   blank = false;
   out += c;
@@ -235,9 +430,55 @@ void HtmlText::put(char c, std::string& out) {
 }
 
 void HtmlText::lineEnd(std::string& out) {
+  if (!hidden.empty()) return;
   out += '\n';
   line_start = true;
   blank = false;
+}
+
+void HtmlText::endAttribute() {
+  if (attribute == "hidden") {
+    hidden_attribute = true;
+  } else if (attribute == "style" && display == 0) {
+    // Of two style attributes the first counts; of none, nothing.
+    display = displayOf(value);
+    if (display == 0) display = -1;
+  }
+  attribute.clear();
+  value.clear();
+}
+
+void HtmlText::endHidden() {
+  hidden.clear();
+  hidden_depth = 0;
+}
+
+// Whether the tag is inside the hidden element or is its end; false when the
+// tag ends the element by following it (a list's next item, the list's end,
+// the body after the head), and is then a tag like any other.
+bool HtmlText::keepsHidden() {
+  if (end_tag && (name == "body" || name == "html")) {
+    endHidden();
+    return false;
+  }
+  bool ends = false;
+  bool own_end = end_tag && name == hidden && hidden_depth == 1;
+  if (hidden == "head") {
+    ends = !end_tag && !name.empty() && !belongsInHead(name);
+    own_end = end_tag && name == "head";
+  } else if (hidden == "p") {
+    // A paragraph holds no block: the next one, or the end of what holds it, ends it.
+    ends = name != "br" && name != "p" && endsLine(name);
+    ends = ends || (!end_tag && name == "p");
+  } else if (const OptionalEnd* optional = optionalEnd(hidden)) {
+    if (hidden_depth == 1)
+      ends = listed(end_tag ? optional->ended_by_end : optional->ended_by_start, name);
+    if (!ends && listed(optional->levels, name)) hidden_depth += end_tag ? -1 : 1;
+  } else if (name == hidden && !own_end) {
+    hidden_depth += end_tag ? -1 : 1;
+  }
+  if (ends || own_end) endHidden();
+  return !ends;
 }
 
 void HtmlText::endTag(std::string& out) {
@@ -249,6 +490,19 @@ void HtmlText::endTag(std::string& out) {
       state = State::kRawText;
       return;
     }
+  }
+  if (!hidden.empty() && keepsHidden()) return;
+  if (!end_tag && !name.empty()) {
+    bool hides = display == 1 || (hidden_attribute && display <= 0) || name == "template" ||
+                 (name == "head" && !in_body);
+    if (hides) {
+      if (!isVoid(name)) {
+        hidden = name;
+        hidden_depth = 1;
+      }
+      return;
+    }
+    if (!belongsInHead(name)) in_body = true;
   }
   if (name == "pre") pre = end_tag ? std::max(pre - 1, 0) : pre + 1;
   if (endsLine(name)) {
