@@ -1,9 +1,6 @@
 #include "dostext.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "dostext_platform.h"
@@ -127,132 +124,7 @@ bool DosOutput::close() {
   return !error;
 }
 
-namespace {
-
-// A name for the new file beside path that no other run is likely to pick:
-// random, so that names left over from interrupted saves never use them up.
-// The process and a clock are mixed in, so that even a source of randomness
-// that repeats itself in every process gives each run other names.
-std::string besideName(const std::string& path) {
-  static unsigned long long counter = 0;
-  static std::random_device device;
-  unsigned long long noise = (static_cast<unsigned long long>(device()) << 32) ^ device();
-  noise ^=
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  noise ^= processNumber() << 40;
-  noise += ++counter * 0x9E3779B97F4A7C15ull;
-  static const char digits[] = "0123456789abcdef";
-  std::string name = path + ".pd";
-  for (int i = 0; i < 12; ++i, noise >>= 4) name += digits[noise & 15];
-  return name + "~";
-}
-
-// A file that could not be opened for writing is not replaced behind its
-// back either: a read-only datastring file stays as it is.
-bool mayReplace(const std::string& path) {
-  if (!pathExists(path)) return true;
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
-  if (!file) return false;
-  std::fclose(file);
-  return true;
-}
-
-// Opens a new file beside path under a name no file has yet and sets temp to
-// that name; nullptr when none can be made.
-std::FILE* createBeside(const std::string& path, std::string& temp) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = besideName(path);
-    if (std::FILE* file = createNew(temp, path)) return file;
-    // A name another file has is skipped; any other failure would be the
-    // same for every name.
-    if (errno != EEXIST) break;
-  }
-  temp.clear();
-  return nullptr;
-}
-
-// Holds the ending signals back while it lives.
-struct EndingSignalsHeld {
-  EndingSignalsHeld() { holdEndingSignals(); }
-  ~EndingSignalsHeld() { releaseEndingSignals(); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-};
-
-// Owns the new file beside the target from its creation until it has been
-// renamed over the target, and removes it on any other way out: a failed
-// write, an exception, or one of the ending signals. A signal is held back
-// while the name is being made known or retired, so it never finds a name
-// half set.
-struct NewFileBeside {
-  explicit NewFileBeside(const std::string& target) {
-    EndingSignalsHeld held;
-    watchEndingSignals();
-    file = createBeside(target, temp);
-    if (file) setPendingFile(temp.c_str());
-  }
-
-  ~NewFileBeside() {
-    if (file) std::fclose(file);
-    EndingSignalsHeld held;
-    if (!renamed && !temp.empty() && created()) std::remove(temp.c_str());
-    setPendingFile(nullptr);
-    unwatchEndingSignals();
-  }
-
-  NewFileBeside(const NewFileBeside&) = delete;
-  NewFileBeside& operator=(const NewFileBeside&) = delete;
-
-  bool created() const { return file != nullptr || closed; }
-
-  // Closes the new file; false when what was written did not all reach it.
-  bool close() {
-    bool ok = std::fclose(file) == 0;
-    file = nullptr;
-    closed = true;
-    return ok;
-  }
-
-  bool moveOver(const std::string& target) {
-    EndingSignalsHeld held;
-    renamed = renameOver(temp, target);
-    if (renamed) setPendingFile(nullptr);
-    return renamed;
-  }
-
-  std::string temp;
-  std::FILE* file = nullptr;
-  bool closed = false;
-  bool renamed = false;
-};
-
-bool writeAll(std::FILE* file, const std::vector<std::string_view>& pieces) {
-  for (std::string_view piece : pieces)
-    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file) != piece.size())
-      return false;
-  return std::fflush(file) == 0 && !std::ferror(file);
-}
-
-}  // namespace
-
-bool replaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
-                 const AroundRename& around) {
-  if (path.empty() || isFolder(path)) return false;
-  std::string target = followLink(path);
-  if (!mayReplace(target)) return false;
-  NewFileBeside beside(target);
-  if (!beside.file) return false;
-  // On the disk before the rename, so a crash leaves the old text or the new.
-  bool written = writeAll(beside.file, pieces) && syncToDisk(beside.file);
-  if (before_rename_for_tests) before_rename_for_tests(beside.temp);
-  written = beside.close() && written;
-  if (!written || (around.before && !around.before(beside.temp))) return false;
-  bool renamed = beside.moveOver(target);
-  if (around.after) around.after(renamed);
-  return renamed;
-}
-
-bool replaceDosFile(const std::string& path, std::string_view text) {
+ReplaceFailure replaceDosFile(const std::string& path, std::string_view text) {
   std::string bytes = dosFileBytes(text);
   return replaceFile(path, {bytes});
 }

@@ -7,10 +7,11 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "replace.h"
 
 // The two characters whose bytes in a file are not text as they stand: a CR is
 // dropped wherever it stands, and a Ctrl-Z ends the text.
@@ -75,35 +76,12 @@ struct DosOutput {
   bool cut_at_close = false;
 };
 
-// Replaces the file at path with text as a whole: the new contents are written
-// beside it, pushed to the disk and renamed over it only when complete, so a
-// failure leaves the old file as it was and nothing beside it. The old file's
-// owner and permissions are kept where the platform has them, and a symbolic
-// link keeps pointing at the file it names, which gets the new text. False
-// when the file cannot be written, a file that cannot be opened for writing
-// (a read-only one) included.
-bool replaceDosFile(const std::string& path, std::string_view text);
+// Replaces the file at path with text as a whole, as replaceFile does (see
+// replace.h); kNone when done.
+ReplaceFailure replaceDosFile(const std::string& path, std::string_view text);
 
 // True when path names an existing folder (through a symbolic link too).
 bool isFolder(const std::string& path);
-
-// What a caller may do around the rename that puts the new file in the old
-// one's place: before gets the new file's name once it is complete, and the
-// rename is not tried when it returns false; after learns whether the rename
-// went through.
-struct AroundRename {
-  std::function<bool(const std::string& temp)> before;
-  std::function<void(bool renamed)> after;
-};
-
-// The same for a file whose bytes are given exactly as they are to be stored,
-// one piece after another.
-bool replaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
-                 const AroundRename& around = {});
-
-// For tests only: called with the new file's name once it is written, before
-// it is renamed over the old one, so a test can interrupt a save right there.
-inline void (*before_rename_for_tests)(const std::string& temp) = nullptr;
 
 // True when path names a regular file (through a symbolic link too) or
 // nothing yet: a file that replaceDosFile can put in its place.

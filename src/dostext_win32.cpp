@@ -65,39 +65,3 @@ std::FILE* openForRewriting(const std::string& path, bool& cuttable) {
 }
 
 bool cutBehindWritten(std::FILE* /*file*/) { return true; }
-
-unsigned long long processNumber() {
-  return static_cast<unsigned long long>(GetCurrentProcessId());
-}
-
-std::string followLink(const std::string& path) { return path; }
-
-std::FILE* createNew(const std::string& name, const std::string& /*like*/) {
-  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  return fd < 0 ? nullptr : _fdopen(fd, "wb");
-}
-
-bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
-
-// A file that another program has open, if only for a moment (a second
-// EDIT looking whether it may have it, a virus scanner), cannot be renamed
-// over, so the rename is tried for three seconds before it counts as failed:
-// on a busy machine such a moment may last longer than one.
-bool renameOver(const std::string& from, const std::string& to) {
-  for (int attempt = 0;; ++attempt) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
-    DWORD error = GetLastError();
-    if (attempt == 150 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
-      return false;
-    Sleep(20);
-  }
-}
-
-// No signal is watched here: the new file is removed on the run's own ways
-// out.
-void holdEndingSignals() {}
-void releaseEndingSignals() {}
-void watchEndingSignals() {}
-void unwatchEndingSignals() {}
-void setPendingFile(const char* /*temp*/) {}

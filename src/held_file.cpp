@@ -17,10 +17,24 @@ constexpr std::size_t kBlock = std::size_t{1} << 16;
 
 }  // namespace
 
+std::string HeldFile::refusalFor(const std::string& name) {
+  FileSpot at;
+  ReplaceFailure found = findSpot(name, at);
+  if (found == ReplaceFailure::kForeignLink) return replaceRefusal(name, found);
+  return "";
+}
+
 HeldFile::Result HeldFile::hold(const std::string& name, bool wait) {
   release();
+  refusal.clear();
+  ReplaceFailure found = findSpot(name, spot);
+  if (found == ReplaceFailure::kForeignLink) {
+    refusal = replaceRefusal(name, found);
+    return kRefused;
+  }
+  if (found != ReplaceFailure::kNone) return kCannotOpen;
   for (int attempts = 0;;) {
-    FileHandle file = openToHold(name);
+    FileHandle file = openToHold(spot);
     if (file == kNoFile && openedLater(attempts) && ++attempts < kOpenAttempts) {
       waitAMoment();
       continue;
@@ -41,7 +55,7 @@ HeldFile::Result HeldFile::hold(const std::string& name, bool wait) {
     }
     // The run that held it before may have replaced it by now: the lock is
     // then on a file that no name leads to any more.
-    if (!stampOfPath(name, named) || !named.sameFile(opened)) {
+    if (!stampAt(spot, named) || !named.sameFile(opened)) {
       closeFile(file);
       continue;
     }
@@ -53,11 +67,7 @@ HeldFile::Result HeldFile::hold(const std::string& name, bool wait) {
       return kCannotOpen;
     }
     handle = file;
-    volume = opened.volume;
-    index = opened.index;
-    size = opened.size;
-    changed_seconds = opened.seconds;
-    changed_nanoseconds = opened.nanoseconds;
+    stamp = opened;
     path = name;
     is_open = true;
     return kHeld;
@@ -66,16 +76,20 @@ HeldFile::Result HeldFile::hold(const std::string& name, bool wait) {
 
 bool HeldFile::unchanged() const {
   if (!is_open) return false;
-  FileStamp read{volume, index, size, changed_seconds, changed_nanoseconds, true};
   FileStamp now;
   FileStamp named;
-  if (!stampOf(handle, now) || !now.sameVersion(read)) return false;
-  if (!stampOfPath(path, named) || !named.sameVersion(read)) return false;
+  if (!stampOf(handle, now) || !now.sameVersion(stamp)) return false;
+  if (!stampAt(spot, named) || named.link || !named.sameVersion(stamp)) return false;
   std::vector<char> block(kBlock);
   return readFrom(handle, block, nullptr, &bytes);
 }
 
-bool HeldFile::replace(std::string_view new_bytes) { return replaceHeldFile(path, new_bytes); }
+ReplaceFailure HeldFile::replace(std::string_view new_bytes) {
+  Replacement replacement(spot);
+  replacement.write(new_bytes);
+  replacement.commit(&stamp);
+  return replacement.failure();
+}
 
 void HeldFile::release() {
   if (!is_open) return;

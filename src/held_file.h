@@ -7,27 +7,39 @@
 #include <string>
 #include <string_view>
 
+#include "replace.h"
+
 struct HeldFile {
   HeldFile() = default;
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
   ~HeldFile() { release(); }
 
-  enum Result { kHeld, kBusy, kCannotOpen };
-  // Opens path, locks it and reads its bytes. With wait, waits while another
-  // run holds it; without, returns kBusy then. A replaced file (its name now
-  // names another one, as after another run's save) is opened again, so the
-  // lock is always on the file that path names. Where the file system has no
-  // locks the file is held without one: unchanged still guards the replacing.
+  enum Result { kHeld, kBusy, kCannotOpen, kRefused };
+  // Finds where path's file lives (see findSpot), opens it there, locks it and
+  // reads its bytes. With wait, waits while another run holds it; without,
+  // returns kBusy then. A replaced file (its name now names another one, as
+  // after another run's save) is opened again, so the lock is always on the
+  // file that path names. Where the file system has no locks the file is held
+  // without one: unchanged still guards the replacing. kRefused, with the
+  // reason in refusal, for a file that must not be replaced (see refusalFor).
   Result hold(const std::string& path, bool wait);
 
-  // True when path still names the held file and its size, time of change
-  // and bytes are what was read: nobody changed it since.
+  // Why the file that path names must not be held for replacing, as a
+  // message ending in a newline; empty when it may be, or when it cannot be
+  // examined. Found without opening the file, so that a named pipe is never
+  // waited for.
+  static std::string refusalFor(const std::string& path);
+
+  // True when the held file still stands at its name and its size, time of
+  // change and bytes are what was read: nobody changed it since.
   bool unchanged() const;
 
-  // Replaces the held file with bytes as replaceFile does. The lock is kept
-  // until the new file has taken the old one's name.
-  bool replace(std::string_view bytes);
+  // Replaces the held file with bytes through a Replacement in its folder,
+  // only when it is still unchanged right before the rename (kChanged
+  // otherwise). The lock is kept until the new file has taken the old one's
+  // name. kNone when done.
+  ReplaceFailure replace(std::string_view bytes);
 
   // Unlocks and closes the file.
   void release();
@@ -36,14 +48,12 @@ struct HeldFile {
 
   std::string path;
   std::string bytes;  // as stored, read under the lock
+  std::string refusal;
 
   bool is_open = false;
-  // The open file as the system names it: a file descriptor, or on Windows a
-  // handle. Which file it is: its device or volume, and its number there.
-  std::intptr_t handle = -1;
-  unsigned long long volume = 0;
-  unsigned long long index = 0;
-  unsigned long long size = 0;
-  long long changed_seconds = 0;
-  long long changed_nanoseconds = 0;
+  FileSpot spot;
+  // The open file as the system names it (a file descriptor, or on Windows a
+  // handle), and the version of it that was read.
+  FileHandle handle = kNoFile;
+  FileStamp stamp;
 };

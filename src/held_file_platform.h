@@ -3,47 +3,21 @@
 // held file includes this.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-// An open file as the system names it: a file descriptor, or a Windows
-// handle. kNoFile, -1, is none: Windows' INVALID_HANDLE_VALUE is -1 too.
-using FileHandle = std::intptr_t;
-constexpr FileHandle kNoFile = -1;
+#include "replace_platform.h"
 
-// What tells one version of a file from another without reading it: which
-// file it is, its size and the time it was last changed.
-struct FileStamp {
-  unsigned long long volume = 0;
-  unsigned long long index = 0;
-  unsigned long long size = 0;
-  long long seconds = 0;
-  long long nanoseconds = 0;
-  bool regular = false;
-
-  bool sameFile(const FileStamp& other) const {
-    return volume == other.volume && index == other.index;
-  }
-  bool sameVersion(const FileStamp& other) const {
-    return sameFile(other) && size == other.size && seconds == other.seconds &&
-           nanoseconds == other.nanoseconds;
-  }
-};
-
-// Opens path for reading, to be held; kNoFile when it cannot be opened.
-FileHandle openToHold(const std::string& path);
+// Opens the file at the spot's name for reading, to be held, never through
+// a symbolic link and never waiting for a named pipe's writer; kNoFile when
+// it cannot be opened.
+FileHandle openToHold(const FileSpot& spot);
 
 // Right after openToHold failed for the attempts'th time: true when the file
 // may open if it is tried again a moment later.
 bool openedLater(int attempts);
 
 void closeFile(FileHandle file);
-
-// The stamp of the open file, or of the file that path names now.
-bool stampOf(FileHandle file, FileStamp& stamp);
-bool stampOfPath(const std::string& path, FileStamp& stamp);
 
 // Locks the open file against other runs of Polldeck. With wait, waits while
 // another run holds it where the system can; kBusy otherwise. kUnsupported
@@ -58,7 +32,3 @@ void waitMilliseconds(int milliseconds);
 // through block.
 bool readFrom(FileHandle file, std::vector<char>& block, std::string* bytes,
               const std::string* same);
-
-// Replaces the held file at path with bytes as replaceFile does, the lock on
-// it kept until the new file has taken its name.
-bool replaceHeldFile(const std::string& path, std::string_view bytes);

@@ -6,42 +6,19 @@
 
 #include <cerrno>
 
-#include "dostext.h"
 #include "held_file_platform.h"
 
 namespace {
-
-void fromStat(const struct stat& st, FileStamp& stamp) {
-  stamp.volume = static_cast<unsigned long long>(st.st_dev);
-  stamp.index = static_cast<unsigned long long>(st.st_ino);
-  stamp.size = static_cast<unsigned long long>(st.st_size);
-  stamp.seconds = static_cast<long long>(st.st_mtim.tv_sec);
-  stamp.nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
-  stamp.regular = S_ISREG(st.st_mode);
-}
 
 int descriptor(FileHandle file) { return static_cast<int>(file); }
 
 }  // namespace
 
-bool stampOf(FileHandle file, FileStamp& stamp) {
-  struct stat st;
-  if (::fstat(descriptor(file), &st) != 0) return false;
-  fromStat(st, stamp);
-  return true;
-}
-
-bool stampOfPath(const std::string& path, FileStamp& stamp) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  fromStat(st, stamp);
-  return true;
-}
-
 // Not blocking, so that a pipe's name does not wait here for a writer; it
 // is no file to be held anyway.
-FileHandle openToHold(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+FileHandle openToHold(const FileSpot& spot) {
+  int fd = ::openat(static_cast<int>(spot.folder), spot.name.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -73,8 +50,4 @@ bool readFrom(FileHandle file, std::vector<char>& block, std::string* bytes,
     if (same && (same->size() - at < n || same->compare(at, n, block.data(), n) != 0)) return false;
     at += n;
   }
-}
-
-bool replaceHeldFile(const std::string& path, std::string_view bytes) {
-  return replaceFile(path, {bytes});
 }

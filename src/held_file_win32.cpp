@@ -1,8 +1,6 @@
 // A held file as Windows has it: locked with LockFileEx.
 #include <windows.h>
 
-#include "dostext.h"
-#include "dostext_platform.h"
 #include "held_file_platform.h"
 
 namespace {
@@ -19,41 +17,16 @@ HANDLE openFile(const std::string& path, DWORD access) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-bool stampOfHandle(HANDLE handle, FileStamp& stamp) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  stamp.volume = info.dwVolumeSerialNumber;
-  stamp.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  // The time of the last change in the file system's own ticks of 100 ns.
-  stamp.seconds = static_cast<long long>(
-      (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-      info.ftLastWriteTime.dwLowDateTime);
-  stamp.regular =
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && GetFileType(handle) == FILE_TYPE_DISK;
-  return true;
-}
-
 }  // namespace
 
-bool stampOf(FileHandle file, FileStamp& stamp) { return stampOfHandle(handleOf(file), stamp); }
-
-bool stampOfPath(const std::string& path, FileStamp& stamp) {
-  HANDLE handle = openFile(path, 0);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool known = stampOfHandle(handle, stamp);
-  CloseHandle(handle);
-  return known;
-}
-
-FileHandle openToHold(const std::string& path) {
-  return reinterpret_cast<FileHandle>(openFile(path, GENERIC_READ));
+FileHandle openToHold(const FileSpot& spot) {
+  return reinterpret_cast<FileHandle>(openFile(spot.folder_path + spot.name, GENERIC_READ));
 }
 
 void closeFile(FileHandle file) { CloseHandle(handleOf(file)); }
 
 // A file being renamed is briefly closed to others; while another run
-// replaces it (see replaceHeldFile) its name is briefly free, so a file that
+// replaces it (see renameInSpot) its name is briefly free, so a file that
 // is not there is looked for a few times.
 bool openedLater(int attempts) {
   DWORD error = GetLastError();
@@ -95,26 +68,4 @@ bool readFrom(FileHandle file, std::vector<char>& block, std::string* bytes,
       return false;
     at += got;
   }
-}
-
-// Windows cannot rename a file over one that is open, the held one
-// included. So the held file is first renamed aside (a file open for others
-// to delete may be renamed) and the new one then takes its free name; the
-// old one goes once the lock ends. The lock is thus held until the new file
-// has the name, and a run waiting for it can only find the new file there.
-bool replaceHeldFile(const std::string& path, std::string_view bytes) {
-  std::string aside;
-  AroundRename around;
-  around.before = [&](const std::string& temp) {
-    aside = temp + "old";
-    // Tried again while another program briefly has it open, as any rename.
-    return renameOver(path, aside);
-  };
-  around.after = [&](bool renamed) {
-    if (renamed)
-      DeleteFileA(aside.c_str());
-    else
-      MoveFileExA(aside.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
-  };
-  return replaceFile(path, {bytes}, around);
 }

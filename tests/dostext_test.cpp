@@ -88,13 +88,13 @@ TEST(DosText, WriteFailsOnFolder) {
 TEST(DosText, ReplaceWritesWholeFileAndLeavesNothingBeside) {
   ScratchDir dir;
   dir.write("s.txt", "old\r\n");
-  ASSERT_TRUE(replaceDosFile(dir.file("s.txt"), "new\n"));
+  ASSERT_EQ(ReplaceFailure::kNone, replaceDosFile(dir.file("s.txt"), "new\n"));
   EXPECT_EQ("new\r\n", dir.read("s.txt"));
   EXPECT_FALSE(dir.exists("s.txt.pd0~"));
 }
 
 TEST(DosText, ReplaceThatCannotWriteKeepsTheOldFile) {
   ScratchDir dir;
-  EXPECT_FALSE(replaceDosFile(dir.file("missing/s.txt"), "new\n"));
-  EXPECT_FALSE(replaceDosFile(dir.path(), "new\n"));
+  EXPECT_EQ(ReplaceFailure::kCannotWrite, replaceDosFile(dir.file("missing/s.txt"), "new\n"));
+  EXPECT_EQ(ReplaceFailure::kCannotWrite, replaceDosFile(dir.path(), "new\n"));
 }

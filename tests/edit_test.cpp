@@ -12,6 +12,7 @@
 #include "dostext.h"
 #include "exit.h"
 #include "polldeck.h"
+#include "replace.h"
 #include "support.h"
 
 #ifndef _WIN32

@@ -54,24 +54,26 @@ bool wantsAnother() {
 }
 
 // Writes the new datastring into the held file; the reason it was not saved
-// otherwise (empty when only the writing failed).
+// otherwise (empty when only the writing failed). What was read is looked at
+// again, and the file at its name right before the rename.
 bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
   if (!held.held()) return false;
-  if (!held.unchanged()) {
-    reason = format("\"%s\" was changed by another program while it was being edited...\n",
-                    held.path.c_str());
-    return false;
+  ReplaceFailure failure = ReplaceFailure::kChanged;
+  if (held.unchanged()) {
+    // A file as MAKE and EDIT write it is written anew; any other (a
+    // signature, a mail) keeps all it holds but the answers.
+    std::string bytes;
+    if (dosBytesBeginWith(held.bytes, PD_SIGN)) {
+      bytes = dosFileBytes(editedFileText(PREFIX + amem));
+    } else if (!putAnswersInPlace(held.bytes, found, amem, bytes)) {
+      reason = format("The datastring in \"%s\" cannot be changed where it stands...\n",
+                      held.path.c_str());
+      return false;
+    }
+    failure = held.replace(bytes);
   }
-  // A file as MAKE and EDIT write it is written anew; any other (a signature,
-  // a mail) keeps all it holds but the answers.
-  if (beginsWithBanner(held.path)) return held.replace(dosFileBytes(editedFileText(PREFIX + amem)));
-  std::string bytes;
-  if (!putAnswersInPlace(held.bytes, found, amem, bytes)) {
-    reason = format("The datastring in \"%s\" cannot be changed where it stands...\n",
-                    held.path.c_str());
-    return false;
-  }
-  return held.replace(bytes);
+  reason = replaceRefusal(held.path, failure);
+  return failure == ReplaceFailure::kNone;
 }
 
 void saveDatastring(HeldFile& held, const Datastring& found) {
@@ -99,11 +101,16 @@ std::string editedFileText(const std::string& datastring) {
 }
 
 void holdToEdit(const std::string& path, HeldFile& held) {
-  if (held.hold(path, false) != HeldFile::kBusy) return;
-  *con_err << format("\"%s\" is being edited by another Polldeck; waiting until it is saved...\n",
-                     path.c_str())
-           << std::flush;
-  held.hold(path, true);
+  HeldFile::Result result = held.hold(path, false);
+  if (result == HeldFile::kBusy) {
+    *con_err << format("\"%s\" is being edited by another Polldeck; waiting until it is saved...\n",
+                       path.c_str())
+             << std::flush;
+    result = held.hold(path, true);
+  }
+  if (result != HeldFile::kRefused) return;
+  *con_err << consoleText(held.refusal) << std::flush;
+  cleanExit(1);
 }
 
 void editDatastring(HeldFile& held) {

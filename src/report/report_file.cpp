@@ -6,6 +6,7 @@
 #include "exit.h"
 #include "format.h"
 #include "polldeck.h"
+#include "replace.h"
 #include "terminal.h"
 
 namespace {
@@ -42,8 +43,16 @@ void writeReport(const std::string& path, const std::string& text) {
 
 void replaceReport(const std::string& path, const std::string& text) {
   if (isStandardStream(path)) showReport(text);
+  // A link that another user put in a shared folder is refused before
+  // anything is written through it, also to a device or a pipe.
+  FileSpot spot;
+  ReplaceFailure failure = findSpot(path, spot);
   // A device or a pipe cannot be replaced, only written to.
-  if (!isRegularOrMissing(path)) writeReport(path, text);
-  if (!replaceDosFile(path, text)) cantWrite(path);
-  cleanExit(0);
+  if (failure != ReplaceFailure::kForeignLink && !isRegularOrMissing(path)) writeReport(path, text);
+  if (failure != ReplaceFailure::kForeignLink) failure = replaceDosFile(path, text);
+  if (failure == ReplaceFailure::kNone) cleanExit(0);
+  std::string refusal = replaceRefusal(path, failure);
+  if (refusal.empty()) cantWrite(path);
+  *con_err << refusal << std::flush;
+  cleanExit(1);
 }
