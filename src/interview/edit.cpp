@@ -109,7 +109,7 @@ void holdToEdit(const std::string& path, HeldFile& held) {
     result = held.hold(path, true);
   }
   if (result != HeldFile::kRefused) return;
-  *con_err << consoleText(held.refusal) << std::flush;
+  *con_err << held.refusal << std::flush;
   cleanExit(1);
 }
 
