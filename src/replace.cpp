@@ -37,8 +37,6 @@ struct EndingSignalsHeld {
 
 }  // namespace
 
-FileSpot::~FileSpot() { closeSpot(*this); }
-
 ReplaceFailure findSpot(const std::string& path, FileSpot& spot) {
   switch (findSpotOf(path, spot)) {
     case SpotFound::kFound:

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "replace.h"
+#include "file_spot.h"
 
 // What findSpot answers.
 enum class SpotFound { kFound, kForeignLink, kNoFolder };

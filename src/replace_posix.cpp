@@ -129,6 +129,8 @@ SpotFound findSpotOf(const std::string& path, FileSpot& spot) {
   return SpotFound::kFound;
 }
 
+FileSpot::~FileSpot() { closeSpot(*this); }
+
 void closeSpot(FileSpot& spot) {
   if (spot.folder >= 0) ::close(descriptor(spot.folder));
   spot.folder = -1;

@@ -50,6 +50,8 @@ SpotFound findSpotOf(const std::string& path, FileSpot& spot) {
   return SpotFound::kFound;
 }
 
+FileSpot::~FileSpot() { closeSpot(*this); }
+
 void closeSpot(FileSpot& spot) {
   spot.folder_path.clear();
   spot.name.clear();
