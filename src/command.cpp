@@ -102,9 +102,10 @@ void refuseToEmptyAForeignFile(const std::string& output_path) {
 void refuseToEditCompressed(const std::string& path) {
   int kind = packingOfFile(path);
   if (kind == 0) return;
-  failWith(format("\"%s\" is compressed with %s; EDIT can't rewrite a compressed file in place. "
-                  "Unpack it first (%s -d), then edit it.",
-                  path.c_str(), packingName(kind), packingName(kind)));
+  failWith(
+      format("\"%s\" is compressed with %s; EDIT can't rewrite a compressed file in place. "
+             "Unpack it first (%s -d), then edit it.",
+             path.c_str(), packingName(kind), packingName(kind)));
 }
 
 // EDIT writes its change back into the file it read, which in a message base
@@ -113,9 +114,10 @@ void refuseToEditCompressed(const std::string& path) {
 void refuseToEditBase(const std::string& path) {
   std::string kind = messageBaseKind(path);
   if (kind.empty()) return;
-  failWith(format("\"%s\" is a %s; EDIT changes a datastring only in a message file of its own. "
-                  "Save the message as a file from your message reader, then edit that.",
-                  path.c_str(), kind.c_str()));
+  failWith(
+      format("\"%s\" is a %s; EDIT changes a datastring only in a message file of its own. "
+             "Save the message as a file from your message reader, then edit that.",
+             path.c_str(), kind.c_str()));
 }
 
 void runMode(int argc, const char* const* argv) {
@@ -133,6 +135,7 @@ void runMode(int argc, const char* const* argv) {
   }
   // READ takes "-" for standard input and output. Its errors then reach the
   // error console only, which already gets every one of them.
+  if (mode == kEdit) refuseWhatEditCannotReplace(argv[3]);
   if (mode == kEdit) refuseToEditCompressed(argv[3]);
   bool piped_in = mode == kRead && isStandardStream(argv[3]);
   if (argc == 6) out_file_name = mode == kRead && isStandardStream(argv[4]) ? "" : argv[4];

@@ -17,13 +17,6 @@ constexpr std::size_t kBlock = std::size_t{1} << 16;
 
 }  // namespace
 
-std::string HeldFile::refusalFor(const std::string& name) {
-  FileSpot at;
-  ReplaceFailure found = findSpot(name, at);
-  if (found == ReplaceFailure::kForeignLink) return replaceRefusal(name, found);
-  return "";
-}
-
 HeldFile::Result HeldFile::hold(const std::string& name, bool wait) {
   release();
   refusal.clear();

@@ -22,14 +22,8 @@ struct HeldFile {
   // after another run's save) is opened again, so the lock is always on the
   // file that path names. Where the file system has no locks the file is held
   // without one: unchanged still guards the replacing. kRefused, with the
-  // reason in refusal, for a file that must not be replaced (see refusalFor).
+  // reason in refusal, for another user's link (see findSpot).
   Result hold(const std::string& path, bool wait);
-
-  // Why the file that path names must not be held for replacing, as a
-  // message ending in a newline; empty when it may be, or when it cannot be
-  // examined. Found without opening the file, so that a named pipe is never
-  // waited for.
-  static std::string refusalFor(const std::string& path);
 
   // True when the held file still stands at its name and its size, time of
   // change and bytes are what was read: nobody changed it since.

@@ -29,6 +29,11 @@ enum class ReplaceFailure {
 // opened kCannotWrite.
 ReplaceFailure findSpot(const std::string& path, FileSpot& spot);
 
+// The stamp of what stands at the spot's name now, a symbolic link itself
+// rather than what it names. False when nothing can be examined there (absent
+// tells whether because nothing is there).
+bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent = nullptr);
+
 // The message that tells why path was not replaced, ending in a newline;
 // empty for kCannotWrite, whose message each mode words itself.
 std::string replaceRefusal(const std::string& path, ReplaceFailure failure);

@@ -21,11 +21,6 @@ void closeSpot(FileSpot& spot);
 // The stamp of the open file.
 bool stampOf(FileHandle file, FileStamp& stamp);
 
-// The stamp of what stands at the spot's name now, a symbolic link itself
-// rather than what it names. False when nothing can be examined there (absent
-// tells whether because nothing is there).
-bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent = nullptr);
-
 // True when the regular file at the spot's name could be opened for writing.
 bool mayWriteAt(const FileSpot& spot);
 

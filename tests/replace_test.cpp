@@ -12,8 +12,13 @@
 #include "support.h"
 
 #ifndef _WIN32
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace fs = std::filesystem;
 
@@ -203,6 +208,105 @@ TEST(Replace, PollReplacesALinkSwappedInBeforeTheRenameItself) {
   EXPECT_EQ(kProtected, dir.read("protected.txt"));
   EXPECT_FALSE(fs::is_symlink(dir.file("out.txt")));
   EXPECT_TRUE(contains(dir.read("out.txt"), "Questionnaire PD042: 1 writer"));
+}
+
+namespace {
+
+// Runs args in-process in a child that the alarm ends after seconds, so that
+// a run that waits for good shows as status -1 rather than hanging the tests.
+RunResult runInChild(const std::vector<std::string>& args, const std::string& input, int seconds) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    ::alarm(static_cast<unsigned>(seconds));
+    RunResult r = runInProcess(args, input);
+    std::string told = std::to_string(r.status) + "\n" + r.err;
+    if (::write(ends[1], told.data(), told.size()) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string told;
+  char block[4096];
+  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;)
+    told.append(block, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  RunResult r;
+  std::size_t nl = told.find('\n');
+  if (!WIFEXITED(status) || nl == std::string::npos) return r;
+  r.status = std::stoi(told.substr(0, nl));
+  r.err = told.substr(nl + 1);
+  return r;
+}
+
+}  // namespace
+
+// EDIT refuses, before it reads or asks anything, a file whose replacing
+// would leave someone waiting or split it: it never waits for a pipe.
+TEST(EditRefuses, PipesDevicesAndFilesOfSeveralNames) {
+  struct Case {
+    const char* name;
+    void (*make)(const ScratchDir& dir);  // makes dir's s.txt
+    std::string (*said)(const std::string& path);
+  } cases[] = {
+      {"a named pipe", [](const ScratchDir& dir) { ::mkfifo(dir.file("s.txt").c_str(), 0600); },
+       [](const std::string& path) {
+         return "\"" + path + "\" is a named pipe, not a message file...\n";
+       }},
+      {"a link to a named pipe",
+       [](const ScratchDir& dir) {
+         ::mkfifo(dir.file("pipe").c_str(), 0600);
+         fs::create_symlink("pipe", dir.file("s.txt"));
+       },
+       [](const std::string& path) {
+         return "\"" + path + "\" is a named pipe, not a message file...\n";
+       }},
+      {"a device",
+       [](const ScratchDir& dir) { fs::create_symlink("/dev/null", dir.file("s.txt")); },
+       [](const std::string& path) {
+         return "\"" + path + "\" is a device, not a message file...\n";
+       }},
+      {"a socket",
+       [](const ScratchDir& dir) {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un at{};
+         at.sun_family = AF_UNIX;
+         std::string path = dir.file("s.txt");
+         std::snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+         ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+         ::close(fd);
+       },
+       [](const std::string& path) {
+         return "\"" + path + "\" is a device, not a message file...\n";
+       }},
+      {"one of two names of a file",
+       [](const ScratchDir& dir) {
+         dir.write("s.txt", kMessage);
+         fs::create_hard_link(dir.file("s.txt"), dir.file("other.txt"));
+       },
+       [](const std::string& path) {
+         return "\"" + path +
+                "\" is one of 2 names of one file (hard links); a saved edit would reach this "
+                "name only, so EDIT will not change it...\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeQuestionnaire(dir);
+    c.make(dir);
+    std::vector<std::string> before = namesIn(dir.root);
+    RunResult r = runInChild({"EDIT", dir.file("q/"), dir.file("s.txt")}, "1\n1\nN\n", 5);
+    EXPECT_EQ(1, r.status) << c.name;
+    EXPECT_EQ(c.said(dir.file("s.txt")), r.err) << c.name;
+    EXPECT_EQ(before, namesIn(dir.root)) << c.name;
+    if (fs::is_regular_file(dir.file("s.txt"))) {
+      EXPECT_EQ(kMessage, dir.read("s.txt")) << c.name;
+      EXPECT_EQ(kMessage, dir.read("other.txt")) << c.name;
+    }
+  }
 }
 
 #endif

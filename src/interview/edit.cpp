@@ -88,6 +88,27 @@ void saveDatastring(HeldFile& held, const Datastring& found) {
   *con_out << "Your new Polldeck datastring has been saved succesfully...\n";
 }
 
+// Why EDIT must not replace what stamp tells of the file at path: its new
+// file would leave a pipe's or a device's reader waiting, and take the place
+// of one of a file's names only. Empty when it may.
+std::string refusalFor(const std::string& path, const FileStamp& stamp) {
+  if (stamp.pipe) return format("\"%s\" is a named pipe, not a message file...\n", path.c_str());
+  if (stamp.device) return format("\"%s\" is a device, not a message file...\n", path.c_str());
+  if (stamp.regular && stamp.names > 1)
+    return format(
+        "\"%s\" is one of %llu names of one file (hard links); a saved edit would reach this "
+        "name only, so EDIT will not change it...\n",
+        path.c_str(), stamp.names);
+  return "";
+}
+
+// Ends the run with refusal, when there is one.
+void refuse(const std::string& refusal) {
+  if (refusal.empty()) return;
+  *con_err << refusal << std::flush;
+  cleanExit(1);
+}
+
 }  // namespace
 
 void setAnswer(std::string& answers, int q, char answer) {
@@ -100,6 +121,14 @@ std::string editedFileText(const std::string& datastring) {
   return std::string(PD_SIGN) + "Your new Polldeck datastring:\n\n" + datastring + "\n\n";
 }
 
+void refuseWhatEditCannotReplace(const std::string& path) {
+  FileSpot spot;
+  ReplaceFailure found = findSpot(path, spot);
+  if (found == ReplaceFailure::kForeignLink) refuse(replaceRefusal(path, found));
+  FileStamp stamp;
+  if (found == ReplaceFailure::kNone && stampAt(spot, stamp)) refuse(refusalFor(path, stamp));
+}
+
 void holdToEdit(const std::string& path, HeldFile& held) {
   HeldFile::Result result = held.hold(path, false);
   if (result == HeldFile::kBusy) {
@@ -108,9 +137,9 @@ void holdToEdit(const std::string& path, HeldFile& held) {
              << std::flush;
     result = held.hold(path, true);
   }
-  if (result != HeldFile::kRefused) return;
-  *con_err << held.refusal << std::flush;
-  cleanExit(1);
+  if (result == HeldFile::kRefused) refuse(held.refusal);
+  // What stands at the name may have changed since it was first looked at.
+  if (result == HeldFile::kHeld) refuse(refusalFor(path, held.stamp));
 }
 
 void editDatastring(HeldFile& held) {

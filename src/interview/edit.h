@@ -12,9 +12,17 @@ void setAnswer(std::string& answers, int q, char answer);
 // The whole file EDIT saves for a datastring (its prefix and answers).
 std::string editedFileText(const std::string& datastring);
 
+// Ends the run with status 1 and a message, before anything is read, when the
+// file at path is one EDIT must not replace: another user's symbolic link
+// in a shared folder (see findSpot), a named pipe or a device (looked at
+// without opening it, so a pipe is never waited for), or one of several names
+// of a file (hard links), which a new file would split.
+void refuseWhatEditCannotReplace(const std::string& path);
+
 // Holds path for editing (see HeldFile), first saying so on the error
 // console when another run holds it and waiting for that one. A file that
-// cannot be held is left alone: reading it will tell why.
+// cannot be held is left alone: reading it will tell why. Ends the run as
+// refuseWhatEditCannotReplace does for a file that became such a one.
 void holdToEdit(const std::string& path, HeldFile& held);
 
 // Lets the user pick questions and answer them again, then saves the new
