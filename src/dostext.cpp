@@ -86,6 +86,13 @@ bool DosOutput::openToRewrite(const std::string& path) {
   return file != nullptr;
 }
 
+bool DosOutput::openDevice(const FileSpot& spot) {
+  close();
+  error = false;
+  file = openDeviceAt(spot);
+  return file != nullptr;
+}
+
 std::string dosFileBytes(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 16);

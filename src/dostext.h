@@ -64,6 +64,8 @@ struct DosOutput {
   // closed, so that a crash cannot leave it empty (ext4 does), then has no
   // cause to: that push took up to a quarter of the time of a small READ.
   bool openToRewrite(const std::string& path);
+  // Opens the device or pipe at the spot to write into it (see openDeviceAt).
+  bool openDevice(const FileSpot& spot);
   void write(std::string_view text);
   void put(char c) { write(std::string_view(&c, 1)); }
   // Pushes what was written so far to the file.

@@ -48,4 +48,7 @@ struct FileSpot {
   std::intptr_t folder = -1;  // POSIX: the folder's descriptor
   std::string folder_path;    // the folder as a path, empty or ending in a separator
   std::string name;           // the file's name in the folder
+  // The name is a link that only the system can follow, to a device or a
+  // pipe (as /dev/stdout's, through /proc/self/fd): it is written through.
+  bool through_link = false;
 };

@@ -34,6 +34,11 @@ ReplaceFailure findSpot(const std::string& path, FileSpot& spot);
 // tells whether because nothing is there).
 bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent = nullptr);
 
+// Opens the device or pipe that stands at the spot's name for writing into it
+// as it is: never creating anything, and through no link but the spot's own
+// (see through_link). nullptr when no device or pipe stands there.
+std::FILE* openDeviceAt(const FileSpot& spot);
+
 // The message that tells why path was not replaced, ending in a newline;
 // empty for kCannotWrite, whose message each mode words itself.
 std::string replaceRefusal(const std::string& path, ReplaceFailure failure);

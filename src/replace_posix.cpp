@@ -94,6 +94,18 @@ void fromStat(const struct stat& st, FileStamp& stamp) {
   stamp.names = static_cast<unsigned long long>(st.st_nlink);
 }
 
+// A link such as those in /proc/self/fd, whose text ("pipe:[123]") names
+// nothing, while the system follows it to a device or a pipe.
+bool onlyTheSystemFollows(int folder, const std::string& name, int next,
+                          const std::string& target_name) {
+  struct stat there;
+  if (next >= 0 && ::fstatat(next, target_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+    return false;
+  struct stat followed;
+  return ::fstatat(folder, name.c_str(), &followed, 0) == 0 && !S_ISREG(followed.st_mode) &&
+         !S_ISDIR(followed.st_mode);
+}
+
 }  // namespace
 
 SpotFound findSpotOf(const std::string& path, FileSpot& spot) {
@@ -117,6 +129,11 @@ SpotFound findSpotOf(const std::string& path, FileSpot& spot) {
       splitPath(target, target_folder, target_name);
       if (!target_name.empty()) next = openFolder(fd, target_folder);
     }
+    if (refused != SpotFound::kForeignLink && onlyTheSystemFollows(fd, name, next, target_name)) {
+      if (next >= 0) ::close(next);
+      spot.through_link = true;
+      break;
+    }
     ::close(fd);
     if (next < 0) return refused;
     fd = next;
@@ -134,6 +151,7 @@ FileSpot::~FileSpot() { closeSpot(*this); }
 void closeSpot(FileSpot& spot) {
   if (spot.folder >= 0) ::close(descriptor(spot.folder));
   spot.folder = -1;
+  spot.through_link = false;
   spot.folder_path.clear();
   spot.name.clear();
 }
@@ -151,6 +169,18 @@ bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent) {
   if (absent) *absent = !known && errno == ENOENT;
   if (known) fromStat(st, stamp);
   return known;
+}
+
+std::FILE* openDeviceAt(const FileSpot& spot) {
+  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (spot.through_link ? 0 : O_NOFOLLOW);
+  int fd = ::openat(descriptor(spot.folder), spot.name.c_str(), flags);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  std::FILE* file = nullptr;
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
 }
 
 bool mayWriteAt(const FileSpot& spot) {

@@ -93,6 +93,13 @@ bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent) {
   return known;
 }
 
+// A device is named as it is ("NUL", "CON"), in no folder.
+std::FILE* openDeviceAt(const FileSpot& spot) {
+  FileStamp stamp;
+  if (!stampAt(spot, stamp) || stamp.regular || !(stamp.pipe || stamp.device)) return nullptr;
+  return std::fopen(pathOf(spot, spot.name).c_str(), "wb");
+}
+
 bool mayWriteAt(const FileSpot& spot) {
   std::FILE* file = std::fopen(pathOf(spot, spot.name).c_str(), "r+b");
   if (!file) return false;

@@ -41,15 +41,29 @@ void writeReport(const std::string& path, const std::string& text) {
   cleanExit(0);
 }
 
+// The results replace the file at path's spot: a link put there since the
+// spot was found is replaced itself, never written through, and a link that
+// another user put in a shared folder is refused before anything is written.
 void replaceReport(const std::string& path, const std::string& text) {
   if (isStandardStream(path)) showReport(text);
-  // A link that another user put in a shared folder is refused before
-  // anything is written through it, also to a device or a pipe.
   FileSpot spot;
   ReplaceFailure failure = findSpot(path, spot);
+  FileStamp there;
   // A device or a pipe cannot be replaced, only written to.
-  if (failure != ReplaceFailure::kForeignLink && !isRegularOrMissing(path)) writeReport(path, text);
-  if (failure != ReplaceFailure::kForeignLink) failure = replaceDosFile(path, text);
+  if (failure == ReplaceFailure::kNone && stampAt(spot, there) && !there.regular) {
+    DosOutput out;
+    if (out.openDevice(spot)) {
+      out.write(text);
+      if (!out.close()) cantWrite(path);
+      cleanExit(0);
+    }
+  }
+  if (failure == ReplaceFailure::kNone) {
+    Replacement replacement(spot);
+    replacement.write(dosFileBytes(text));
+    replacement.commit();
+    failure = replacement.failure();
+  }
   if (failure == ReplaceFailure::kNone) cleanExit(0);
   std::string refusal = replaceRefusal(path, failure);
   if (refusal.empty()) cantWrite(path);
