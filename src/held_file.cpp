@@ -15,6 +15,12 @@ void waitAMoment() { waitMilliseconds(kRetryMilliseconds); }
 
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 
+// How long a dotlock may stand untouched before it counts as left over by a
+// program that died, as Debian's mail tools count it, and how often a save
+// looks again whether one has gone.
+constexpr int kStaleDotLockSeconds = 300;
+constexpr int kDotLockRetryMilliseconds = 100;
+
 }  // namespace
 
 HeldFile::Result HeldFile::hold(const std::string& name, bool wait) {
@@ -84,7 +90,41 @@ ReplaceFailure HeldFile::replace(std::string_view new_bytes) {
   return replacement.failure();
 }
 
+void HeldFile::lockLikeMail(bool with_dotlock, const std::function<void()>& waiting) {
+  if (!is_open) return;
+  bool told = false;
+  auto tell = [&] {
+    if (!told && waiting) waiting();
+    told = true;
+  };
+  std::string name = spot.name + ".lock";
+  while (with_dotlock && dotlock.empty()) {
+    Locked made = makeDotLock(spot, name, kStaleDotLockSeconds);
+    if (made == Locked::kUnsupported) break;
+    if (made == Locked::kYes) {
+      dotlock = name;
+    } else {
+      tell();
+      waitMilliseconds(kDotLockRetryMilliseconds);
+    }
+  }
+  Locked locked = lockBytes(handle, false);
+  if (locked == Locked::kBusy) {
+    tell();
+    locked = lockBytes(handle, true);
+  }
+  bytes_locked = locked == Locked::kYes;
+}
+
+void HeldFile::unlockLikeMail() {
+  if (bytes_locked) unlockBytes(handle);
+  bytes_locked = false;
+  if (!dotlock.empty()) removeInSpot(spot, dotlock);
+  dotlock.clear();
+}
+
 void HeldFile::release() {
+  unlockLikeMail();
   if (!is_open) return;
   closeFile(handle);
   handle = kNoFile;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,17 @@ struct HeldFile {
   // name. kNone when done.
   ReplaceFailure replace(std::string_view bytes);
 
+  // Takes, for the save, the locks that mail programs honour on a mailbox:
+  // a lock on the file's bytes (fcntl), and with dotlock also "<name>.lock"
+  // beside it as Debian's mail tools make one (created only where none
+  // stands; one left untouched for five minutes is taken for a leftover and
+  // removed). Waits while a mail program holds either, first calling waiting
+  // once. Where a lock cannot be had at all (no such locks, no right to make
+  // files in the folder) the save goes on without it.
+  void lockLikeMail(bool dotlock, const std::function<void()>& waiting);
+  // Lets go of those locks; release does too.
+  void unlockLikeMail();
+
   // Unlocks and closes the file.
   void release();
 
@@ -50,4 +62,6 @@ struct HeldFile {
   // handle), and the version of it that was read.
   FileHandle handle = kNoFile;
   FileStamp stamp;
+  bool bytes_locked = false;
+  std::string dotlock;  // the dotlock's name in the file's folder, while made
 };

@@ -32,3 +32,15 @@ void waitMilliseconds(int milliseconds);
 // through block.
 bool readFrom(FileHandle file, std::vector<char>& block, std::string* bytes,
               const std::string* same);
+
+// Locks the open file's bytes as mail programs lock a mailbox (fcntl), for
+// reading, so that one that wants to write waits. With wait, waits while one
+// writes. kUnsupported where the system has no such locks.
+Locked lockBytes(FileHandle file, bool wait);
+void unlockBytes(FileHandle file);
+
+// Makes name in the spot's folder as a dotlock: created only where nothing
+// stands, never through a link. kBusy while another stands there that was
+// changed less than stale_seconds ago; an older one is removed and the lock
+// made anew. kUnsupported where none can be made.
+Locked makeDotLock(const FileSpot& spot, const std::string& name, int stale_seconds);

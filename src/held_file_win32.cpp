@@ -69,3 +69,9 @@ bool readFrom(FileHandle file, std::vector<char>& block, std::string* bytes,
     at += got;
   }
 }
+
+// Mail programs on Windows lock no mailbox in these ways: the lock against
+// other runs of Polldeck is all there is.
+Locked lockBytes(FileHandle, bool) { return Locked::kUnsupported; }
+void unlockBytes(FileHandle) {}
+Locked makeDotLock(const FileSpot&, const std::string&, int) { return Locked::kUnsupported; }

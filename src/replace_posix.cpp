@@ -183,12 +183,10 @@ std::FILE* openDeviceAt(const FileSpot& spot) {
   return file;
 }
 
+// Asked without opening the file: closing any descriptor of a file ends
+// the process's fcntl locks on it, which a held mailbox has.
 bool mayWriteAt(const FileSpot& spot) {
-  int fd = ::openat(descriptor(spot.folder), spot.name.c_str(),
-                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return ::faccessat(descriptor(spot.folder), spot.name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // The new file is never more open than the old one while it is being written.

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -306,6 +309,197 @@ TEST(EditRefuses, PipesDevicesAndFilesOfSeveralNames) {
       EXPECT_EQ(kMessage, dir.read("s.txt")) << c.name;
       EXPECT_EQ(kMessage, dir.read("other.txt")) << c.name;
     }
+  }
+}
+
+namespace {
+
+const std::string kMailbox =
+    "From ann@example.org Sat Jan  2 10:00:00 2027\n"
+    "From: ann@example.org\n"
+    "Subject: my profile\n"
+    "\n"
+    "Hello,\n"
+    "... PD042:AB\n"
+    "\n";
+const std::string kNewMail =
+    "From bob@example.org Sat Jan  2 11:00:00 2027\n"
+    "From: bob@example.org\n"
+    "\n"
+    "A mail that must not be lost.\n"
+    "\n";
+
+// How a mail program locks the mailbox it appends to.
+enum class Delivery { kFcntl, kDotlock, kNoLock };
+
+// Appends kNewMail to path as a mail program does: under an fcntl lock (and
+// then, as careful ones do, on the file its name names once it has the
+// lock), under a dotlock, or with no lock at all.
+void deliver(const std::string& path, Delivery how) {
+  std::string lock = path + ".lock";
+  if (how == Delivery::kDotlock)
+    while (::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644) < 0) ::usleep(1000);
+  int fd = -1;
+  for (;;) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    if (how != Delivery::kFcntl) break;
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ::fcntl(fd, F_SETLKW, &whole);
+    struct stat opened;
+    struct stat named;
+    if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        opened.st_ino == named.st_ino)
+      break;
+    ::close(fd);
+  }
+  if (::write(fd, kNewMail.data(), kNewMail.size()) < 0) ::_exit(3);
+  ::close(fd);
+  if (how == Delivery::kDotlock) ::unlink(lock.c_str());
+}
+
+// A mail program in a process of its own, which delivers when told to go.
+struct MailProgram {
+  MailProgram(const std::string& path, Delivery how) {
+    if (::pipe(go) != 0 || ::pipe(done) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::alarm(10);
+      char c;
+      if (::read(go[0], &c, 1) != 1) ::_exit(3);
+      deliver(path, how);
+      if (::write(done[1], &c, 1) != 1) ::_exit(3);
+      ::_exit(0);
+    }
+  }
+  ~MailProgram() {
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
+  // Lets it deliver, and waits a while for it to be done.
+  void deliverNow() {
+    if (::write(go[1], "g", 1) != 1) return;
+    struct pollfd ends = {done[0], POLLIN, 0};
+    ::poll(&ends, 1, 300);
+  }
+  int go[2] = {-1, -1};
+  int done[2] = {-1, -1};
+  pid_t pid = -1;
+};
+
+// A mail program that holds an fcntl lock on path when the save begins,
+// and appends once it has held it for a while.
+struct MailProgramUnderWay {
+  explicit MailProgramUnderWay(const std::string& path) {
+    int locked[2];
+    if (::pipe(locked) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::alarm(10);
+      int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+      struct flock whole = {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      ::fcntl(fd, F_SETLKW, &whole);
+      if (::write(locked[1], "l", 1) != 1) ::_exit(3);
+      ::usleep(300 * 1000);
+      if (::write(fd, kNewMail.data(), kNewMail.size()) < 0) ::_exit(3);
+      ::_exit(0);
+    }
+    char c;
+    if (::read(locked[0], &c, 1) != 1) pid = -1;
+    ::close(locked[0]);
+    ::close(locked[1]);
+  }
+  ~MailProgramUnderWay() {
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
+  pid_t pid = -1;
+};
+
+}  // namespace
+
+// Mail delivered into a mailbox while EDIT saves it is never lost: EDIT
+// holds the locks mail programs honour from its look at what it read to the
+// rename, or sees the change at its last look and saves nothing.
+TEST(EditMailbox, MailDeliveredWhileTheMailboxIsSavedIsNeverLost) {
+  struct Case {
+    const char* name;
+    Delivery how;
+    bool under_way;  // the delivery holds its lock as the save begins
+    bool saved;
+    std::string err;
+  } cases[] = {
+      {"a delivery under an fcntl lock, right before the rename", Delivery::kFcntl, false, true,
+       ""},
+      {"a delivery under a dotlock, right before the rename", Delivery::kDotlock, false, true, ""},
+      {"a delivery under no lock, right before the rename", Delivery::kNoLock, false, false,
+       "was changed by another program while it was being edited...\n"},
+      {"a delivery under an fcntl lock as the save begins", Delivery::kFcntl, true, false,
+       "is locked by a mail program; waiting until it is free...\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeQuestionnaire(dir);
+    dir.write("mbox", kMailbox);
+    const std::string box = dir.file("mbox");
+    RunResult r;
+    if (c.under_way) {
+      MailProgramUnderWay mail(box);
+      r = runInProcess({"EDIT", dir.file("q/"), box}, "1\n1\nN\n");
+    } else {
+      MailProgram mail(box, c.how);
+      r = runSwappingBeforeRename({"EDIT", dir.file("q/"), box}, "1\n1\nN\n",
+                                  [&mail] { mail.deliverNow(); });
+    }
+    std::string after = dir.read("mbox");
+    EXPECT_TRUE(contains(after, kNewMail)) << c.name << ": the new mail is lost";
+    EXPECT_EQ(c.saved, contains(r.out, kSaved)) << c.name << ": " << r.err;
+    EXPECT_EQ(c.saved ? 0 : 1, r.status) << c.name;
+    if (c.saved) {
+      EXPECT_TRUE(contains(after, "... PD042:BB\n")) << c.name;
+    }
+    EXPECT_TRUE(c.err.empty() ? r.err.empty() : contains(r.err, c.err)) << c.name << ": " << r.err;
+    EXPECT_EQ((std::vector<std::string>{"mbox", "q"}), namesIn(dir.root)) << c.name;
+  }
+}
+
+// A dotlock beside the mailbox is waited for while a mail program holds it;
+// one untouched for five minutes was left by a program that died.
+TEST(EditMailbox, ADotlockIsWaitedForUnlessItIsLeftOver) {
+  struct Case {
+    const char* name;
+    int age_seconds;
+    bool removed_meanwhile;  // by its mail program, a moment after the save begins
+    bool waited;
+  } cases[] = {
+      {"a dotlock left ten minutes ago", 600, false, false},
+      {"a dotlock a mail program holds for a moment", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeQuestionnaire(dir);
+    dir.write("mbox", kMailbox);
+    dir.write("mbox.lock", "4242\n");
+    const std::string lock = dir.file("mbox.lock");
+    fs::last_write_time(lock, fs::last_write_time(lock) - std::chrono::seconds(c.age_seconds));
+    pid_t remover = -1;
+    if (c.removed_meanwhile && (remover = ::fork()) == 0) {
+      ::usleep(300 * 1000);
+      ::unlink(lock.c_str());
+      ::_exit(0);
+    }
+    RunResult r = runInProcess({"EDIT", dir.file("q/"), dir.file("mbox")}, "1\n1\nN\n");
+    if (remover > 0) ::waitpid(remover, nullptr, 0);
+    EXPECT_EQ(0, r.status) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(dir.read("mbox"), "... PD042:BB\n")) << c.name;
+    EXPECT_EQ(c.waited ? "\"" + dir.file("mbox") +
+                             "\" is locked by a mail program; waiting until it is free...\n"
+                       : "",
+              r.err)
+        << c.name;
+    EXPECT_EQ((std::vector<std::string>{"mbox", "q"}), namesIn(dir.root)) << c.name;
   }
 }
 

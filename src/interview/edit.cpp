@@ -11,6 +11,7 @@
 #include "interview/keyboard.h"
 #include "interview/make.h"
 #include "interview/question.h"
+#include "mail/mailbox.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
 #include "safe_text.h"
@@ -58,6 +59,13 @@ bool wantsAnother() {
 // again, and the file at its name right before the rename.
 bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
   if (!held.held()) return false;
+  // A mail program delivering into the file waits for the save, or the
+  // save for it, from the look at what was read to the rename.
+  held.lockLikeMail(startsMailbox(held.bytes), [&held] {
+    *con_err << format("\"%s\" is locked by a mail program; waiting until it is free...\n",
+                       held.path.c_str())
+             << std::flush;
+  });
   ReplaceFailure failure = ReplaceFailure::kChanged;
   if (held.unchanged()) {
     // A file as MAKE and EDIT write it is written anew; any other (a
@@ -72,6 +80,7 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
     }
     failure = held.replace(bytes);
   }
+  held.unlockLikeMail();
   reason = replaceRefusal(held.path, failure);
   return failure == ReplaceFailure::kNone;
 }
