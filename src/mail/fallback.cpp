@@ -2,7 +2,6 @@
 #include <string>
 
 #include "dostext.h"
-#include "exit.h"
 #include "format.h"
 #include "mail/load.h"
 #include "mail/mail.h"
@@ -60,14 +59,17 @@ std::string mailReadingFailure(const std::string& otherwise) {
   return mailModule().fault;
 }
 
-bool readAsMail(const std::string& path, bool& told) {
+bool readAsMail(const std::string& path, bool& told, std::string& notice, std::string& fault) {
+  notice.clear();
+  fault.clear();
   if (haveMailReader()) return true;
-  if (const std::string& fault = mailModuleFound().fault; !fault.empty()) failWith(fault);
+  fault = mailModuleFound().fault;
+  if (!fault.empty()) return false;
   if (!told)
-    printErrorLine(
-        format("%s is Internet mail; this Polldeck has no mail reader (%s), so it is "
-               "read as plain text: the result may be wrong",
-               isStandardStream(path) ? "Standard input" : path.c_str(), kMailModule));
+    notice = format(
+        "%s is Internet mail; this Polldeck has no mail reader (%s), so it is "
+        "read as plain text: the result may be wrong",
+        isStandardStream(path) ? "Standard input" : path.c_str(), kMailModule);
   told = true;
   return false;
 }

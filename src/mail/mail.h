@@ -109,14 +109,15 @@ bool isMail(BlockSource& source, std::string_view& first);
 // where it may be loaded from. It is loaded only once a message needs it.
 bool haveMailReader();
 
-// Whether mail met in path (which looksLikeMail) is read as mail: true when
-// this program has a mail reader. Without one (a build without it, or no
-// module that may be loaded) it is read as plain text, and the error console
-// hears so unless told says it already did; told is set. A module that is
-// there but can't be used ends the run with status 1: here when it is no
-// whole shared library; when it does not load or is of another make, the
-// reading of the first message that needs it fails and says why.
-bool readAsMail(const std::string& path, bool& told);
+// How mail met in path (which looksLikeMail) is read. True: as mail, this
+// program having a mail reader. False: as plain text, without one (a build
+// without it, or no module that may be loaded), notice then holding what the
+// error console is to hear of it unless told says it heard so already (told
+// is set); or not at all when fault is set, the module found being no whole
+// shared library, which the reading then fails with. A module that does not
+// load or is of another make fails the reading of the first message that
+// needs it, which then says why.
+bool readAsMail(const std::string& path, bool& told, std::string& notice, std::string& fault);
 
 // What to say of the mail in path when it is not to be read as plain text
 // and this program has no mail reader: why the module found can't be used,

@@ -4,8 +4,13 @@
 
 bool isMailInput(FileInput& in) { return isMail(in.blocks, in.first); }
 
-bool mailIsRead(const std::string& path, MessageSink& sink) {
-  return sink.mail_met ? sink.mail_met(path) : readAsMail(path, sink.told_mail_is_plain);
+bool mailIsRead(const std::string& path, MessageSink& sink, std::string& fault) {
+  fault.clear();
+  if (sink.mail_met) return sink.mail_met(path);
+  std::string notice;
+  bool read = readAsMail(path, sink.told_mail_is_plain, notice, fault);
+  if (!notice.empty()) tellNotice(sink, notice);
+  return read;
 }
 
 MailSink mailSinkOf(MessageSink& sink) {
@@ -34,7 +39,9 @@ bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure) {
   if (sink.refuse_plain_mail && !haveMailReader())
     return refuseKind(sink, noMailReaderMessage(in.path), failure);
   // Without a mail reader, mail is read as the plain text it also is.
-  if (!mailIsRead(in.path, sink)) return readPlainInput(in, sink, failure);
+  std::string fault;
+  if (!mailIsRead(in.path, sink, fault))
+    return fault.empty() ? readPlainInput(in, sink, failure) : refuseKind(sink, fault, failure);
   MailSink mail = mailSinkOf(sink);
   if (readMailText(in.blocks, in.first, mail)) return true;
   std::string unreadable = readFailure(in);

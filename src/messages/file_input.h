@@ -50,8 +50,10 @@ std::string readFailure(const FileInput& in);
 bool isMailInput(FileInput& in);
 bool readMailInput(FileInput& in, MessageSink& sink, std::string& failure);
 bool readPlainInput(FileInput& in, MessageSink& sink, std::string& failure);
-// Whether mail met in path is read as mail (see MessageSink::mail_met).
-bool mailIsRead(const std::string& path, MessageSink& sink);
+// Whether mail met in path is read as mail (see MessageSink::mail_met and
+// readAsMail); when not, the sink has heard why, and fault is set when it is
+// not to be read at all.
+bool mailIsRead(const std::string& path, MessageSink& sink, std::string& fault);
 // The mail reader's sink that hands sink what it reads.
 struct MailSink mailSinkOf(MessageSink& sink);
 // Message bases that a file's first bytes tell (see messages/bases.h).

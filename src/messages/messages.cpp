@@ -120,12 +120,14 @@ bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t t
   BlockSource blocks = blocksOf(file);
   FileInput in{path, blocks, {}};
   MailSink mail = mailSinkOf(sink);
-  if ((from != 0 || mailIsRead(path, sink)) && readMailPiece(blocks.seekable_fd, from, to, mail)) {
+  std::string fault;
+  if ((from != 0 || mailIsRead(path, sink, fault)) &&
+      readMailPiece(blocks.seekable_fd, from, to, mail)) {
     sink.read.bytes += static_cast<unsigned long long>(to - from);
     tellProgress(sink);
     return true;
   }
-  failure = mailReadingFailure(readFailure(in));
+  failure = fault.empty() ? mailReadingFailure(readFailure(in)) : fault;
   return false;
 }
 

@@ -212,7 +212,10 @@ void FoundCounter::countRecords(std::string_view records) {
         con_err = console;
         say(mail_notice + loading.str());
         mail_notice.clear();
-        readAsMail(path, sink.told_mail_is_plain);
+        std::string notice, fault;
+        readAsMail(path, sink.told_mail_is_plain, notice, fault);
+        if (!notice.empty()) printErrorLine(notice);
+        if (!fault.empty()) failWith(fault);
         break;
       }
       case 'S': {
