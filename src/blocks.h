@@ -30,7 +30,7 @@ struct BlockSource {
 // mapped into memory one window at a time where the platform can do that, so
 // its bytes are not copied at all; anything else is read into a buffer. When
 // another program cuts a mapped file shorter while it is being read, the run
-// ends at once with status 1 and shrunk_message on the error console, instead
+// ends at once with shrunk_status and shrunk_message on the error console, instead
 // of the bus error the system would raise.
 struct FileBlocks {
   FileBlocks() = default;
@@ -53,6 +53,9 @@ struct FileBlocks {
   // the mapping after them fails, as it may when address space runs short;
   // it is back at -1 then.
   static inline int mappings_before_failure = -1;
+  // The status the run ends with when a mapped file is cut short under it:
+  // 1, or what a reader process tells its parent by.
+  static inline int shrunk_status = 1;
 
   std::string shrunk_message;
   std::FILE* file = nullptr;

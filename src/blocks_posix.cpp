@@ -29,7 +29,7 @@ void endOnBusError(int) {
     ssize_t written = ::write(STDERR_FILENO, shrunk_report->data(), shrunk_report->size());
     (void)written;
   }
-  ::_exit(1);
+  ::_exit(FileBlocks::shrunk_status);
 }
 
 void watchForShrinking(const std::string* report) {

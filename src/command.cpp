@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -200,11 +201,20 @@ int checkKeyWord(const std::string& word) {
 int runPolldeck(int argc, const char* const* argv) {
   resetState();
   int status = 0;
+  // What ends a run, whatever part of it ends it, comes here: the files it
+  // had open are closed on the way, and the memory it held is free again.
   try {
     runMode(argc, argv);
     cleanExit(0);
   } catch (const ExitRequest& request) {
     status = request.status;
+  } catch (const std::bad_alloc&) {
+    // Unwinding has given back what the run held, enough to say so.
+    try {
+      failWith(outOfMemoryMessage());
+    } catch (const ExitRequest& request) {
+      status = request.status;
+    }
   }
   con_out->flush();
   con_err->flush();

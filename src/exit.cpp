@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "dostext.h"
+#include "exit_platform.h"
 #include "format.h"
 #include "polldeck.h"
 
@@ -36,6 +37,12 @@ void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::
 std::string cantOpenMessage(const std::string& path) {
   return format("Can't open \"%s\"...\n", path.c_str());
 }
+
+std::string outOfMemoryMessage(long long bytes) {
+  return format("Not enough memory, Polldeck needs atleast %ld bytes!\n", static_cast<long>(bytes));
+}
+
+std::string outOfMemoryMessage() { return outOfMemoryMessage(mostMemoryTaken()); }
 
 void failWith(const std::string& message) {
   printErrorLine(message);

@@ -26,6 +26,13 @@ void printErrorLine(const std::string& text);
 // "Can't open \"path\"...\n", the message for a file that cannot be read or created.
 std::string cantOpenMessage(const std::string& path);
 
+// "Not enough memory, Polldeck needs atleast N bytes!\n", the message for a
+// run that memory ran out for, with bytes as N.
+std::string outOfMemoryMessage(long long bytes);
+// The same where what was asked for is not known: N is as much as the process
+// had taken at its most, which it needed and more.
+std::string outOfMemoryMessage();
+
 // Prints message as a line on the error console, copies it into out_file_name
 // with writeError, and ends the run with status 1.
 [[noreturn]] void failWith(const std::string& message);

@@ -1,9 +1,11 @@
 // POLL read by several readers side by side gives what POLL reading by
 // itself gives: the same results file, byte for byte, the same status and the
 // same words on the console, on random folders of mail and plain text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -371,5 +374,153 @@ TEST(PollReaders, EndWithTheRunWhenASignalEndsIt) {
     ::close(in[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
     for (int reader : readers) EXPECT_FALSE(exists(reader)) << "reader " << reader << " is left";
+  }
+}
+
+namespace {
+
+// A mailbox of plain messages without a datastring, this many bytes or more.
+std::string quietMailbox(std::size_t bytes) {
+  std::string box;
+  for (int i = 0; box.size() < bytes; ++i)
+    box +=
+        "From ole@fjord.example Mon Mar 13 09:00:00 2023\nFrom: ole@fjord.example\n"
+        "Subject: note " +
+        std::to_string(i) + "\n\nNothing to count here, only words.\n\n";
+  return box;
+}
+
+// Runs polldeck with args in folder and four readers; as soon as its readers
+// have started they are stopped, and one of them is ended with signal_number.
+// The status it ends with (-1: it still ran 10 s later, and was killed), its
+// error console, and whether each of the readers seen is gone.
+struct KilledRun {
+  int status = -1;
+  std::string err;
+  bool reader_killed = false;
+  bool readers_gone = true;
+};
+
+KilledRun killAReader(const std::string& folder, const std::vector<std::string>& args,
+                      int signal_number) {
+  KilledRun run;
+  std::string err_path = folder + "err.txt";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, 2);
+    ::setenv("POLLDECK_THREADS", "4", 1);
+    std::vector<const char*> argv{POLLDECK_BINARY};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    ::execv(POLLDECK_BINARY, const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  std::vector<int> readers;
+  int status = 0;
+  bool ended = false;
+  while (readers.empty() && !ended) {
+    readers = childrenOf(pid);
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!ended) {
+    for (int reader : readers) ::kill(reader, SIGSTOP);
+    run.reader_killed = ::kill(readers[0], signal_number) == 0;
+    // A signal that the reader catches (as a sanitizer catches SIGSEGV) comes
+    // once it goes on.
+    for (int reader : readers) ::kill(reader, SIGCONT);
+    for (int i = 0; i < 1000 && !ended; ++i) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) ::usleep(10000);
+    }
+  }
+  if (ended) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  } else {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  for (int reader : readers) {
+    if (exists(reader)) run.readers_gone = false;
+    ::kill(reader, SIGKILL);
+  }
+  std::ifstream in(err_path, std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+}  // namespace
+
+// A reader that dies, killed or crashed, ends POLL over a mailbox and READ
+// over the earlier part of one at once: status 1, a message that names the
+// file, no reader left behind.
+TEST(PollReaders, OneThatDiesEndsTheRun) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
+  ScratchDir dir;
+  dir.write("PD002.cfg", ageSmokeQuestionnaire("002"));
+  dir.write("box.mbox", quietMailbox(std::size_t{48} << 20));
+  const std::vector<std::string> poll{"POLL", "./", "out.txt", "NOANSI", "box.mbox"};
+  const std::vector<std::string> read{"READ", "./", "box.mbox", "out.txt", "NOANSI"};
+  for (const auto* args : {&poll, &read}) {
+    for (int signal_number : {SIGKILL, SIGSEGV}) {
+      std::string what = (*args)[0] + " with signal " + std::to_string(signal_number);
+      KilledRun run = killAReader(dir.path(), *args, signal_number);
+      ASSERT_TRUE(run.reader_killed) << what << ": the run ended before a reader was seen";
+      EXPECT_EQ(1, run.status) << what;
+      // How a crash ends it, and what is said first, is the sanitizer's in a
+      // build that has one.
+      std::string said = signal_number == SIGKILL
+                             ? "Can't read \"box.mbox\": its reader was ended by signal 9 (Killed)"
+                             : "Can't read \"box.mbox\": its reader ";
+      EXPECT_NE(std::string::npos, run.err.find(said)) << what << ": " << run.err;
+      EXPECT_TRUE(run.readers_gone) << what;
+    }
+  }
+}
+
+// Memory that runs out ends POLL with the program's own words and status 1,
+// in the parent (here the table of distinct datastrings outgrows it) as in a
+// single reading, never with an abort.
+TEST(PollReaders, OutOfMemoryEndsTheRunWithItsWords) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+#endif
+  ScratchDir dir;
+  std::ifstream cfg(sourcePath("questionnaires/PD001.cfg"), std::ios::binary);
+  dir.write("PD001.cfg", std::string(std::istreambuf_iterator<char>(cfg), {}));
+  // Each line another writer's answers to the sixteen questions.
+  std::string many;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 400000; ++i) {
+    many += "... PD001:";
+    for (int q = 0; q < 16; ++q) many += static_cast<char>('A' + rng() % 3);
+    many += " tail " + std::to_string(i) + "\n";
+  }
+  dir.write("many.txt", many);
+  for (int readers : {1, 4}) {
+    std::string err_path = dir.file("err.txt");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+      int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(err, 2);
+      ::setenv("POLLDECK_THREADS", std::to_string(readers).c_str(), 1);
+      struct rlimit limit = {40u << 20, 40u << 20};
+      ::setrlimit(RLIMIT_AS, &limit);
+      ::execl(POLLDECK_BINARY, POLLDECK_BINARY, "POLL", "./", "out.txt", "NOANSI", "many.txt",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << readers << ": " << status;
+    std::string err = dir.read("err.txt");
+    EXPECT_EQ(0u, err.rfind("Not enough memory, Polldeck needs atleast ", 0))
+        << readers << ": " << err;
   }
 }

@@ -217,8 +217,8 @@ constexpr std::int64_t kMostPiece = std::int64_t{64} << 20;
 // until known; false when a piece that mattered could not be read. Each
 // reader opens the file anew, since the mail reader moves the place a
 // descriptor reads from.
-bool scanEarlier(int readers, int fd, std::int64_t before, MessageScan& scan,
-                 bool (*known)(const MessageScan&)) {
+bool scanEarlier(int readers, const std::string& path, int fd, std::int64_t before,
+                 MessageScan& scan, bool (*known)(const MessageScan&)) {
   std::int64_t piece =
       std::clamp<std::int64_t>(before / (kPiecesPerReader * readers), kLeastPiece, kMostPiece);
   std::vector<std::int64_t> starts;
@@ -245,12 +245,13 @@ bool scanEarlier(int readers, int fd, std::int64_t before, MessageScan& scan,
         takePiece(scan, std::move(piece), known);
         settled = known(scan);
       },
-      [&own, fd] { own = openMailboxAgain(fd); });
+      [&path](const std::string&) { return path; }, [&own, fd] { own = openMailboxAgain(fd); });
   for (std::size_t i = starts.size(); i-- > 0 && !settled;) {
     std::int64_t range[2] = {starts[i], i + 1 < starts.size() ? starts[i + 1] : before};
     pool.give(std::string(reinterpret_cast<const char*>(range), sizeof range));
   }
   pool.finishUnless([&settled] { return settled; });
+  pool.end();
   return read;
 }
 
@@ -261,8 +262,9 @@ bool scanEarlier(int readers, int fd, std::int64_t before, MessageScan& scan,
 // earlier message's line of the format not taken) stays unfound.
 using ReadInto = std::function<bool(MessageSink& sink, std::string& failure)>;
 
-MessageScan scanFile(const ReadInto& read_into, bool (*known)(const MessageScan&),
-                     const ScanOptions& options) {
+// The file is named path in what the readers say.
+MessageScan scanFile(const std::string& path, const ReadInto& read_into,
+                     bool (*known)(const MessageScan&), const ScanOptions& options) {
   MessageScan scan;
   MarkerScanner scanner;
   MessageSink sink;
@@ -287,7 +289,7 @@ MessageScan scanFile(const ReadInto& read_into, bool (*known)(const MessageScan&
         readers = 1;
         return false;
       }
-      read = scanEarlier(readers, fd, before, scan, known);
+      read = scanEarlier(readers, path, fd, before, scan, known);
       return true;
     };
   std::string failure;
@@ -314,12 +316,13 @@ ReadInto fileReading(const std::string& path, bool standard_input) {
 }  // namespace
 
 MessageScan scanMessage(const std::string& path, bool standard_input, const ScanOptions& options) {
-  return scanFile(fileReading(path, standard_input), choiceKnown, options);
+  return scanFile(path, fileReading(path, standard_input), choiceKnown, options);
 }
 
 MessageScan scanMessageBytes(const std::string& name, std::string_view bytes,
                              const ScanOptions& options) {
   return scanFile(
+      name,
       [&name, bytes](MessageSink& sink, std::string& failure) {
         return readMessageBytes(name, bytes, sink, failure);
       },
@@ -344,7 +347,7 @@ bool chooseDatastring(const MessageScan& scan, Datastring& datastring) {
 }
 
 std::string findPDString(const std::string& path) {
-  MessageScan scan = scanFile(fileReading(path, false), currentKnown, {});
+  MessageScan scan = scanFile(path, fileReading(path, false), currentKnown, {});
   if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found) return "000";
   Datastring datastring;
@@ -354,7 +357,7 @@ std::string findPDString(const std::string& path) {
 }
 
 std::string findPD100String(const std::string& path) {
-  MessageScan scan = scanFile(fileReading(path, false), version100Known, {});
+  MessageScan scan = scanFile(path, fileReading(path, false), version100Known, {});
   if (!scan.opened) failWith(cantOpenMessage(path));
   if (!scan.found100) failNotFound();
   Datastring datastring;

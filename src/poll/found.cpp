@@ -128,11 +128,6 @@ void FoundRecorder::failed(const std::string& failure) {
   written();
 }
 
-void FoundRecorder::outOfMemory() {
-  tag('X');
-  written();
-}
-
 void FoundRecorder::pathEnded() {
   tag('Z');
   written();
@@ -254,8 +249,6 @@ void FoundCounter::countRecords(std::string_view records) {
         progress.clear();
         failWith(failure);
       }
-      case 'X':
-        throw std::bad_alloc();
       case 'Z':
         countHeld();
         break;

@@ -33,7 +33,6 @@ struct FoundRecorder {
   void noteLines(FoundLines& lines);
   void noteEnd(FoundLines& lines, const MessageScan& scan);
   void failed(const std::string& failure);
-  void outOfMemory();
   // Written down by POLL itself, not by a reading: one of its paths has been
   // read to its end.
   void pathEnded();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -95,27 +94,31 @@ std::string readJob(const std::string& job, std::ostringstream* said) {
   MessageFinder finder;
   MessageSink sink = recordingSink(recorder, finder);
   std::string failure;
-  try {
-    bool read;
-    if (job[0] == 'C') {
-      recorder.fromStream(numberAt(job, 1));
-      std::size_t length = static_cast<std::size_t>(numberAt(job, 25));
-      read = readCopyPiece(job.substr(33, length), job.substr(33 + length), numberAt(job, 9),
-                           numberAt(job, 17), sink, failure);
-    } else if (job[0] == 'P') {
-      read = readMailboxPiece(job.substr(17), numberAt(job, 1), numberAt(job, 9), sink, failure);
-    } else {
-      std::string path = job.substr(3);
-      bool in_folder = job[1] != 0;
-      read = readMessageFile(path, job[2] != 0, sink, failure) || (in_folder && isGone(path));
-    }
-    endMessage(finder);
-    if (!read) recorder.failed(failure);
-  } catch (const std::bad_alloc&) {
-    recorder.outOfMemory();
+  bool read;
+  if (job[0] == 'C') {
+    recorder.fromStream(numberAt(job, 1));
+    std::size_t length = static_cast<std::size_t>(numberAt(job, 25));
+    read = readCopyPiece(job.substr(33, length), job.substr(33 + length), numberAt(job, 9),
+                         numberAt(job, 17), sink, failure);
+  } else if (job[0] == 'P') {
+    read = readMailboxPiece(job.substr(17), numberAt(job, 1), numberAt(job, 9), sink, failure);
+  } else {
+    std::string path = job.substr(3);
+    bool in_folder = job[1] != 0;
+    read = readMessageFile(path, job[2] != 0, sink, failure) || (in_folder && isGone(path));
   }
+  endMessage(finder);
+  if (!read) recorder.failed(failure);
   recorder.tag(0);
   return recorder.records;
+}
+
+// The file a job reads, as the user knows it.
+std::string jobPath(const std::string& job) {
+  if (job.empty() || job == kPathEnded) return "";
+  if (job[0] == 'C') return job.substr(33 + static_cast<std::size_t>(numberAt(job, 25)));
+  if (job[0] == 'P') return job.substr(17);
+  return job.substr(3);
 }
 
 std::string failed(const std::string& failure) {
@@ -205,7 +208,7 @@ void readInParallel(int readers, const std::vector<std::string>& files, FoundCou
   std::ostringstream said;
   Pool pool(
       readers, [&said](const std::string& job) { return readJob(job, &said); },
-      [&counter](std::string& records) { counter.countRecords(records); },
+      [&counter](std::string& records) { counter.countRecords(records); }, jobPath,
       [&said] { con_err = &said; });
   for (const std::string& path : files) {
     if (isStandardStream(path)) {
@@ -227,4 +230,5 @@ void readInParallel(int readers, const std::vector<std::string>& files, FoundCou
     pool.giveSmall(kPathEnded);
   }
   pool.finish();
+  pool.end();
 }

@@ -112,8 +112,7 @@ void readCFG(const std::string& path) {
   } catch (const std::bad_alloc&) {
     std::error_code ec;
     auto needed = std::filesystem::file_size(path, ec);
-    failWith(format("Not enough memory, Polldeck needs atleast %ld bytes!\n",
-                    static_cast<long>(ec ? 0 : needed)));
+    failWith(outOfMemoryMessage(ec ? 0 : static_cast<long long>(needed)));
   }
 }
 

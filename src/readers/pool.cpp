@@ -1,10 +1,13 @@
 #include "readers/pool.h"
 
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
+#include "blocks.h"
 #include "exit.h"
+#include "format.h"
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #define POLLDECK_POOL 1
@@ -138,9 +141,11 @@ struct PoolWorkers {
     int results = -1;             // and reads results here
     std::deque<std::size_t> out;  // the jobs it has, oldest first
     std::string in;               // what came of the next result so far
+    std::string last;             // the jobs it was given last, framed
   };
   std::vector<Reader> processes;
   struct sigaction pipe_before;
+  bool watching = false;
 
   void watchSignals() {
     struct sigaction ignore;
@@ -158,17 +163,29 @@ struct PoolWorkers {
                           ending_before[i].sa_handler != SIG_IGN &&
                           ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
     }
+    watching = true;
   }
 
   void unwatchSignals() {
+    if (!watching) return;
+    watching = false;
     for (int i = 0; i < 3; ++i)
       if (ending_watched[i]) ::sigaction(kEndingSignals[i], &ending_before[i], nullptr);
     ::sigaction(SIGPIPE, &pipe_before, nullptr);
   }
 
+  // Says on the error console, as a reader's console is only its parent's
+  // record of what it said.
+  static void sayDirectly(const std::string& text) {
+    ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    (void)written;
+  }
+
   [[noreturn]] void serve(int jobs, int results) {
     for (int i = 0; i < 3; ++i) ::signal(kEndingSignals[i], SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    // A file cut short under a reader: it says so, and the parent says no more.
+    FileBlocks::shrunk_status = kReaderSaidWhy;
     try {
       if (start) start();
       std::string given;
@@ -181,9 +198,14 @@ struct PoolWorkers {
           result += work(given.substr(at, n));
           at += n;
         }
-        if (!writeFrame(results, result)) ::_exit(1);
+        // The parent gone, the reader has nobody to tell.
+        if (!writeFrame(results, result)) ::_exit(0);
       }
+    } catch (const std::bad_alloc&) {
+      sayDirectly(outOfMemoryMessage() + "\n");
+      ::_exit(kReaderSaidWhy);
     } catch (...) {
+      // Nothing else should end a reader; if it does, the parent says so.
       ::_exit(1);
     }
     // Nothing of the parent's is flushed or closed by a reader.
@@ -244,63 +266,84 @@ struct PoolWorkers {
     return nullptr;
   }
 
-  // Waits for results, puts those that came into slots.
-  void wait(Pool& pool) {
+  // Waits at most timeout milliseconds (-1: until one comes) for results and
+  // puts those that came into slots. Every reader is watched, also one
+  // without work, so that any reader's death is met as soon as it happens.
+  void wait(Pool& pool, int timeout) {
     std::vector<pollfd> fds;
-    std::vector<Reader*> whose;
-    for (Reader& reader : processes)
-      if (!reader.out.empty()) {
-        fds.push_back({reader.results, POLLIN, 0});
-        whose.push_back(&reader);
-      }
-    if (fds.empty()) return;
-    if (::poll(fds.data(), fds.size(), -1) < 0) return;
+    bool at_work = false;
+    for (Reader& reader : processes) {
+      fds.push_back({reader.results, POLLIN, 0});
+      at_work = at_work || !reader.out.empty();
+    }
+    if (fds.empty() || (!at_work && timeout < 0)) return;
+    if (::poll(fds.data(), fds.size(), timeout) < 0) return;
     char buffer[1 << 16];
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
-      Reader& reader = *whose[i];
+      Reader& reader = processes[i];
       ssize_t n = ::read(reader.results, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        died(pool, reader);
-        continue;
-      }
+      if (n <= 0) died(pool, reader);
       reader.in.append(buffer, static_cast<std::size_t>(n));
       for (;;) {
         std::uint64_t length;
-        if (reader.in.size() < sizeof length) break;
+        if (reader.out.empty() || reader.in.size() < sizeof length) break;
         std::memcpy(&length, reader.in.data(), sizeof length);
         if (reader.in.size() < sizeof length + length) break;
         Pool::Slot& slot = pool.slots[reader.out.front() - pool.first];
         slot.result.assign(reader.in, sizeof length, length);
         slot.done = true;
+        slot.jobs.clear();
         reader.out.pop_front();
         reader.in.erase(0, sizeof length + length);
       }
     }
   }
 
-  // A reader ended with jobs still out: each of them ends the run in its turn.
-  void died(Pool& pool, Reader& reader) {
+  // Waits for the reader pid to end; its wait status.
+  static int reap(pid_t pid) {
     int status = 0;
-    while (::waitpid(reader.pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) return 0;
+    return status;
+  }
+
+  // The one way a reader dies: its pipes closed while the parent still
+  // counted on it (its results end, a job cannot be given to it, it ended
+  // otherwise than asked). Every reader is ended and waited for, and the run
+  // ends with the reader's words, or with a message naming the file it read.
+  [[noreturn]] void died(Pool& pool, Reader& reader, int status = -1) {
+    if (status < 0) {
+      // Its pipes are closed, so it has ended or is ending: this only makes
+      // sure of it, and changes nothing of how it ended.
+      ::kill(reader.pid, SIGKILL);
+      status = reap(reader.pid);
+      reader.pid = -1;
     }
-    for (int i = 0; i < reader_count; ++i)
-      if (reader_pids[i] == reader.pid) reader_pids[i] = 0;
-    reader.pid = -1;
-    for (std::size_t job : reader.out) pool.slots[job - pool.first].died = status;
-    reader.out.clear();
-    ::close(reader.results);
-    reader.results = -1;
+    std::string jobs =
+        reader.out.empty() ? reader.last : pool.slots[reader.out.front() - pool.first].jobs;
+    end(true);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderSaidWhy) cleanExit(1);
+    std::string path;
+    for (std::size_t at = 0; path.empty() && at + sizeof(std::uint64_t) <= jobs.size();) {
+      std::uint64_t n;
+      std::memcpy(&n, jobs.data() + at, sizeof n);
+      at += sizeof n;
+      path = pool.name ? pool.name(jobs.substr(at, n)) : std::string();
+      at += n;
+    }
+    failWith(readerDiedMessage(path, status));
   }
 
   void give(Pool& pool, std::size_t number, const std::string& job) {
     Reader* reader;
     while (!(reader = readerFor())) {
-      wait(pool);
+      wait(pool, -1);
       pool.takeReady();
     }
     reader->out.push_back(number);
+    reader->last = job;
     if (!writeFrame(reader->jobs, job)) died(pool, *reader);
   }
 
@@ -318,18 +361,36 @@ struct PoolWorkers {
       if (reader.pid > 0 && at_work) ::kill(reader.pid, SIGKILL);
     }
     for (Reader& reader : processes)
-      if (reader.pid > 0)
-        while (::waitpid(reader.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+      if (reader.pid > 0) reap(reader.pid);
     processes.clear();
     reader_count = 0;
     unwatchSignals();
   }
+
+  // The same once the results that matter are taken: a reader with work
+  // left is killed; one without any must end as asked, or it died.
+  void endAsked(Pool& pool) {
+    for (Reader& reader : processes) {
+      ::close(reader.jobs);
+      reader.jobs = -1;
+      if (!reader.out.empty()) ::kill(reader.pid, SIGKILL);
+    }
+    for (Reader& reader : processes) {
+      int status = reap(reader.pid);
+      // One killed at work may have finished and ended as asked first.
+      bool asked = (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                   (!reader.out.empty() && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      reader.pid = -1;
+      if (!asked) died(pool, reader, status);
+    }
+    end(false);
+  }
 };
 
-Pool::Pool(int readers, Work work, Take take_results, std::function<void()> start)
+Pool::Pool(int readers, Work work, Take take_results, Name name_jobs, std::function<void()> start)
     : most_out(static_cast<std::size_t>(readers) * kOutPerReader),
       take(std::move(take_results)),
+      name(std::move(name_jobs)),
       workers(new PoolWorkers(readers, std::move(work), std::move(start))) {
   workers->watchSignals();
 }
@@ -337,31 +398,25 @@ Pool::Pool(int readers, Work work, Take take_results, std::function<void()> star
 Pool::~Pool() { workers->end(!slots.empty()); }
 
 void Pool::takeReady() {
-  while (!slots.empty() && (slots.front().done || slots.front().died >= 0)) {
+  while (!slots.empty() && slots.front().done) {
     Slot slot = std::move(slots.front());
     slots.pop_front();
     ++first;
-    if (slot.died >= 0) {
-      // The reader's own words, if it had any, are on the error console
-      // already (as when a file is cut short under it); a signal ends the
-      // run as it ended the reader.
-      workers->end(true);
-      if (WIFSIGNALED(slot.died)) {
-        ::signal(WTERMSIG(slot.died), SIG_DFL);
-        ::raise(WTERMSIG(slot.died));
-      }
-      cleanExit(WIFEXITED(slot.died) && WEXITSTATUS(slot.died) != 0 ? WEXITSTATUS(slot.died) : 1);
-    }
     take(slot.result);
   }
 }
 
 void Pool::giveFramed(const std::string& jobs) {
+  // What has come meanwhile, a reader's death included, is met before more
+  // is given.
+  workers->wait(*this, 0);
+  takeReady();
   while ((slots.size() >= most_out && !slots.front().held) || !workers->canGive()) {
-    workers->wait(*this);
+    workers->wait(*this, -1);
     takeReady();
   }
   slots.emplace_back();
+  slots.back().jobs = jobs;
   workers->give(*this, first + slots.size() - 1, jobs);
   takeReady();
 }
@@ -411,20 +466,32 @@ void Pool::release(std::size_t held, std::string result) {
 
 void Pool::finish() {
   giveSmallOnes();
-  for (takeReady(); !slots.empty(); takeReady()) workers->wait(*this);
+  for (takeReady(); !slots.empty(); takeReady()) workers->wait(*this, -1);
 }
 
 void Pool::finishUnless(const std::function<bool()>& enough) {
   giveSmallOnes();
-  for (takeReady(); !slots.empty() && !enough(); takeReady()) workers->wait(*this);
+  for (takeReady(); !slots.empty() && !enough(); takeReady()) workers->wait(*this, -1);
+}
+
+void Pool::end() { workers->endAsked(*this); }
+
+std::string readerDiedMessage(const std::string& path, int wait_status) {
+  if (WIFSIGNALED(wait_status))
+    return format("Can't read \"%s\": its reader was ended by signal %d (%s)...\n", path.c_str(),
+                  WTERMSIG(wait_status), ::strsignal(WTERMSIG(wait_status)));
+  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0)
+    return format("Can't read \"%s\": its reader ended with status %d...\n", path.c_str(),
+                  WEXITSTATUS(wait_status));
+  return format("Can't read \"%s\": its reader ended before it was done...\n", path.c_str());
 }
 
 #else
 
 // Without processes to read with, the caller reads by itself.
 struct PoolWorkers {};
-Pool::Pool(int, Work, Take take_results, std::function<void()>)
-    : most_out(0), take(std::move(take_results)) {}
+Pool::Pool(int, Work, Take take_results, Name name_jobs, std::function<void()>)
+    : most_out(0), take(std::move(take_results)), name(std::move(name_jobs)) {}
 Pool::~Pool() = default;
 void Pool::takeReady() {}
 void Pool::give(const std::string&) {}
@@ -436,5 +503,9 @@ std::size_t Pool::hold() { return 0; }
 void Pool::release(std::size_t, std::string result) { take(result); }
 void Pool::finish() {}
 void Pool::finishUnless(const std::function<bool()>&) {}
+void Pool::end() {}
+std::string readerDiedMessage(const std::string& path, int) {
+  return format("Can't read \"%s\": its reader ended before it was done...\n", path.c_str());
+}
 
 #endif

@@ -20,9 +20,15 @@ struct Pool {
   using Work = std::function<std::string(const std::string& job)>;
   // Takes each result in the parent, in the order the jobs were given.
   using Take = std::function<void(std::string& result)>;
+  // The file a job reads, for the message when its reader dies; "" for a job
+  // that reads none.
+  using Name = std::function<std::string(const std::string& job)>;
 
   // At most readers readers, started as work comes; each begins with start.
-  Pool(int readers, Work work, Take take, std::function<void()> start = {});
+  // A reader that dies, however it dies, ends the run at once with status 1
+  // and a message that names the file it read (what name gives of its job),
+  // after the other readers have been ended.
+  Pool(int readers, Work work, Take take, Name name, std::function<void()> start = {});
   // Ends the readers on every way out: those still at work are killed, and
   // each one is waited for.
   ~Pool();
@@ -48,17 +54,22 @@ struct Pool {
   // The same until enough says that the results taken suffice; the readers
   // still at work then are ended with the pool.
   void finishUnless(const std::function<bool()>& enough);
+  // Ends the readers once the results that matter are taken: those at work
+  // are killed, the others let go. One that had ended already otherwise than
+  // asked ends the run as a death does.
+  void end();
 
   struct Slot {
     bool done = false;
     bool held = false;  // by the parent, for a result it gives later
-    int died = -1;      // the wait status of a reader that ended without giving it
+    std::string jobs;   // while a reader has them, each framed
     std::string result;
   };
   std::deque<Slot> slots;  // the results not yet taken, in order
   std::size_t first = 0;   // the number of the job in slots.front()
   std::size_t most_out;    // jobs that may be out at once
   Take take;
+  Name name;
   std::unique_ptr<PoolWorkers> workers;
 
   std::string small;  // small jobs not yet given, each framed
@@ -74,3 +85,12 @@ struct Pool {
 // the number of processors the run may use; 1 where there are no processes to
 // fork.
 int readersToUse();
+
+// The status with which a reader ends when it has said on the error console
+// why (a file cut short under it, memory run out): the run then ends with
+// status 1 and nothing more is said.
+inline constexpr int kReaderSaidWhy = 121;
+
+// How a reader ended, as the system reports it (a wait status), in the
+// message that ends the run: "Can't read" the file path and why.
+std::string readerDiedMessage(const std::string& path, int wait_status);

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Readers killed at random points: POLL over a mailbox and over a Maildir with
+# four readers, and READ over a large mailbox without a datastring, which its
+# readers read side by side. A reader is killed (SIGKILL, SIGTERM or a crash's
+# SIGSEGV) at a random moment of the run; the run must end within a second
+# of that with status 1 and a message naming the file, leave no reader behind
+# and write no results.
+#
+# Usage: kill-reader.sh POLLDECK [runs per case]   (FAULTS_SEED sets the seed)
+set -uo pipefail
+. "$(dirname "$0")/lib.bash"
+bin=$(realpath "$1")
+runs=${2:-50}
+tmp=${FAULTS_TMP:-$(mktemp -d)}
+RANDOM=${FAULTS_SEED:-$$}
+echo "seed ${FAULTS_SEED:-$$}"
+genmail=$(dirname "$0")/../../bench/genmail.py
+questionnaires_in "$tmp"
+python3 "$genmail" "$tmp/box.mbox" 120M >/dev/null
+python3 "$genmail" "$tmp/quiet.mbox" 120M --no-datastring >/dev/null
+# The same kind of mail as a Maildir: one message a file.
+python3 - "$tmp/box.mbox" "$tmp/maildir" <<'PY'
+import os, sys
+box, folder = sys.argv[1], sys.argv[2]
+for sub in ("cur", "new", "tmp"):
+    os.makedirs(os.path.join(folder, sub))
+text = open(box, "rb").read()
+for i, message in enumerate(text.split(b"\nFrom ")[:12000]):
+    if i:
+        message = b"From " + message
+    with open(os.path.join(folder, "cur", "%06d.pd:2,S" % i), "wb") as f:
+        f.write(message.split(b"\n", 1)[1])
+PY
+
+signals=(KILL TERM SEGV)
+# kill_case <what> <the start of the path the message names> <the command line's words...>
+kill_case() {
+  local what=$1 named=$2
+  shift 2
+  # A run left alone, for how long one takes.
+  local started
+  started=$(now_ms)
+  POLLDECK_THREADS=4 "$bin" "$@" >/dev/null 2>&1
+  local clean_status=$?
+  local whole=$(($(now_ms) - started))
+  [ "$whole" -ge 20 ] || whole=20
+  local run
+  for ((run = 1; run <= runs; run++)); do
+    rm -f "$tmp/out.txt"
+    POLLDECK_THREADS=4 "$bin" "$@" >/dev/null 2>"$tmp/err" &
+    local pid=$!
+    local delay=$((5 + RANDOM % (whole * 9 / 10)))
+    sleep "$(printf '0.%03d' "$delay")"
+    local readers signal=${signals[RANDOM % 3]} victim=
+    readers=($(children_of "$pid"))
+    [ ${#readers[@]} -gt 0 ] && victim=${readers[RANDOM % ${#readers[@]}]}
+    if [ -z "$victim" ] || ! kill -"$signal" "$victim" 2>/dev/null; then
+      # The run may have ended already, or not yet started a reader.
+      wait "$pid"
+      local status=$?
+      if [ "$status" = "$clean_status" ]; then
+        echo "ok $what run $run: no reader at ${delay} ms"
+      else
+        echo "FAIL $what run $run: status $status without a kill, $clean_status left alone"
+      fi
+      continue
+    fi
+    wait_at_most "$pid" 1000 "${readers[@]}"
+    local verdict=ok
+    local left
+    left=$(still_there "${readers[@]}")
+    if [ "$ended_status" = hang ]; then
+      verdict="FAIL still running 1 s after the kill"
+    elif [ "$ended_status" != 1 ]; then
+      verdict="FAIL status $ended_status"
+    elif ! grep -qF "\"$named" "$tmp/err"; then
+      verdict="FAIL no message naming \"$named\""
+    elif [ -n "$left" ]; then
+      verdict="FAIL readers left behind: $left"
+    elif [ -s "$tmp/out.txt" ] && grep -q "PD" "$tmp/out.txt"; then
+      verdict="FAIL results written"
+    fi
+    if [ "$verdict" = ok ]; then
+      echo "ok $what run $run: SIG$signal at ${delay} ms, ended ${ended_after_ms} ms later"
+    else
+      echo "$verdict ($what run $run: SIG$signal at ${delay} ms of ${whole})"
+      sed 's/^/  /' "$tmp/err" | head -n 5
+    fi
+  done
+}
+
+cd "$tmp"
+kill_case "POLL over a mailbox" box.mbox POLL q/ out.txt NOANSI box.mbox
+kill_case "POLL over a Maildir" maildir/cur/ POLL q/ out.txt NOANSI maildir
+kill_case "READ over a mailbox without a datastring" quiet.mbox READ q/ quiet.mbox out.txt NOANSI
