@@ -47,6 +47,15 @@ struct FileBlocks {
   std::string_view next();
   // True when reading stopped on an error rather than at the end.
   bool failed() const { return error; }
+  // The size of the open regular file as it is now; -1 when it is none or
+  // the system does not tell.
+  long long sizeNow() const;
+  // True when the regular file is shorter now than when it was opened:
+  // another program cut it while it was read, and what was read lacks the rest.
+  bool cutShort() const {
+    long long now = sizeNow();
+    return regular && now >= 0 && static_cast<unsigned long long>(now) < size;
+  }
   void close();
 
   // For tests only: when not negative, this many more windows are mapped and

@@ -120,3 +120,9 @@ void closeMapping(FileBlocks& in) {
   if (in.window) ::munmap(in.window, in.window_size);
   stopWatchingForShrinking();
 }
+
+long long FileBlocks::sizeNow() const {
+  struct stat st;
+  if (!file || ::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}

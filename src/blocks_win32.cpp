@@ -14,3 +14,6 @@ bool isRegularStream(std::FILE*) { return false; }
 bool mapNextWindow(FileBlocks&, std::string_view&) { return false; }
 
 void closeMapping(FileBlocks&) {}
+
+// Files are not told regular here, so none is found cut short.
+long long FileBlocks::sizeNow() const { return -1; }

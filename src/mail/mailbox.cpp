@@ -260,6 +260,12 @@ bool MailboxCutter::separatorAt(std::int64_t newline) {
   std::int64_t before = std::min<std::int64_t>(newline, 2);
   std::string_view text =
       bytes(newline - before, static_cast<std::size_t>(before) + 1 + kSeparatorAndField);
+  // The line end found is gone: the file was cut shorter while it was read.
+  if (text.size() <= static_cast<std::size_t>(before) ||
+      text[static_cast<std::size_t>(before)] != '\n') {
+    failed = true;
+    return false;
+  }
   std::string_view ahead = text.substr(static_cast<std::size_t>(before));  // from the newline on
   cr_before = before > 0 && text[static_cast<std::size_t>(before) - 1] == '\r';
   // The line that ends at newline is empty when a line end stands right before it.
@@ -301,8 +307,7 @@ struct Between {
 bool readMailboxMessages(int fd, MailSink& sink, ReadMailMessage read) {
   Between between(sink);
   if (!startsMailbox(fd)) return read(fd, 0, -1, between.each);
-  if (sink.last_first)
-    return readMailboxLastFirst(fd, between.each, sink, read, between.stopped);
+  if (sink.last_first) return readMailboxLastFirst(fd, between.each, sink, read, between.stopped);
   return readMailboxPiece(fd, 0, -1, sink, read);
 }
 

@@ -53,7 +53,12 @@ bool readMessageFile(const std::string& path, bool standard_input, MessageSink& 
   };
   unsigned long long before = sink.read.bytes;
   FileInput in{path, blocks, blocks.next()};
-  if (!readFileInput(in, sink, failure)) return false;
+  bool read = readFileInput(in, sink, failure);
+  if (file.cutShort()) {
+    failure = cantOpenMessage(path);
+    return false;
+  }
+  if (!read) return false;
   // A reader that reads the file by itself (the mail reader) is through it now.
   if (file.regular && before + file.size > sink.read.bytes) {
     sink.read.bytes = before + file.size;
@@ -121,8 +126,14 @@ bool readMailboxPiece(const std::string& path, std::int64_t from, std::int64_t t
   FileInput in{path, blocks, {}};
   MailSink mail = mailSinkOf(sink);
   std::string fault;
-  if ((from != 0 || mailIsRead(path, sink, fault)) &&
-      readMailPiece(blocks.seekable_fd, from, to, mail)) {
+  bool read = (from != 0 || mailIsRead(path, sink, fault)) &&
+              readMailPiece(blocks.seekable_fd, from, to, mail);
+  // The piece was all there when it was cut; the file has been cut shorter since.
+  if (file.sizeNow() >= 0 && file.sizeNow() < to) {
+    failure = cantOpenMessage(path);
+    return false;
+  }
+  if (read) {
     sink.read.bytes += static_cast<unsigned long long>(to - from);
     tellProgress(sink);
     return true;
