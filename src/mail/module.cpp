@@ -26,6 +26,10 @@ extern "C" __attribute__((visibility("default"))) int polldeckReadMailMessage2(
     return readMailMessage(fd, start, end, sink) ? kMailRead : kMailUnreadable;
   } catch (const std::bad_alloc&) {
     return kMailNoMemory;
+  } catch (...) {
+    // Nothing of C++ crosses to the program: whatever else ended the reading
+    // leaves the message unread.
+    return kMailUnreadable;
   }
 }
 

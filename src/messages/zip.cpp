@@ -1,5 +1,6 @@
 #include "messages/zip.h"
 
+#include <exception>
 #include <map>
 #include <utility>
 
@@ -29,14 +30,28 @@ struct ZipRun {
   bool damaged = false;
   std::string buffer;
   std::string ahead;  // the first bytes of an entry, read to tell its kind
+  // What reading the stored bytes threw, which must not pass through the
+  // module: thrown again once the module has returned.
+  std::exception_ptr thrown;
+
+  void throwAgain() const {
+    if (thrown) std::rethrow_exception(thrown);
+  }
 };
 
 const void* storedBlock(void* context, std::size_t* length) {
   ZipRun& run = *static_cast<ZipRun*>(context);
-  std::string_view block = run.next();
-  run.stored += block.size();
-  *length = block.size();
-  return block.data();
+  *length = 0;
+  if (run.thrown) return nullptr;
+  try {
+    std::string_view block = run.next();
+    run.stored += block.size();
+    *length = block.size();
+    return block.data();
+  } catch (...) {
+    run.thrown = std::current_exception();
+    return nullptr;
+  }
 }
 
 // The current entry's next block of unpacked bytes; empty at its end, and
@@ -44,6 +59,7 @@ const void* storedBlock(void* context, std::size_t* length) {
 std::string_view unpackedBlock(ZipRun& run) {
   if (run.bomb || run.damaged) return {};
   long long got = run.zip.read(run.reading, &run.buffer[0], run.buffer.size());
+  run.throwAgain();
   if (got < 0) {
     run.damaged = true;
     return {};
@@ -95,18 +111,26 @@ bool endsWith(const std::string& name, std::string_view ending) {
 
 void readZipBase(const PolldeckZip& zip, NextBlock next, const BaseSink& sink,
                  BaseReading& reading) {
-  ZipRun run{zip, std::move(next), nullptr, 0, 0, false, false, std::string(kBlock, '\0'), {}};
+  ZipRun run{zip, std::move(next), nullptr, 0, 0, false, false, std::string(kBlock, '\0'), {}, {}};
   PolldeckZipInput input{&run, storedBlock};
   run.reading = zip.open(&input);
   if (!run.reading) {
+    run.throwAgain();
     reading.trouble = "there was not memory enough to read it";
     return;
   }
+  // The module's reading ends on every way out.
+  struct Closing {
+    const ZipRun& run;
+    ~Closing() { run.zip.close(run.reading); }
+  } closing{run};
+  run.throwAgain();
   std::map<unsigned, std::string> conferences;
   const char* path = nullptr;
   int status = kZipNext;
   while (!reading.stopped && !run.bomb && !run.damaged &&
          (status = zip.next_entry(run.reading, &path)) == kZipNext) {
+    run.throwAgain();
     std::string name = upperName(path);
     if (name == "CONTROL.DAT") {
       std::string control;
@@ -122,11 +146,11 @@ void readZipBase(const PolldeckZip& zip, NextBlock next, const BaseSink& sink,
       run.ahead.clear();
     }
   }
+  run.throwAgain();
   if (status == kZipDamaged) run.damaged = true;
   if (run.bomb)
     reading.trouble = "it unpacks to more than " + std::to_string(kZipMostUnpacked) +
                       " times its size, as a zip bomb does, and was read no further";
   else if (run.damaged)
     reading.trouble = std::string("it is damaged (") + zip.problem(run.reading) + ")";
-  zip.close(run.reading);
 }
