@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Readers killed at random points: POLL over a mailbox and over a Maildir with
-# four readers, and READ over a large mailbox without a datastring, which its
-# readers read side by side. A reader is killed (SIGKILL, SIGTERM or a crash's
+# Readers killed at random points: POLL over a mailbox, over a Maildir and
+# (half as many runs) over a gzip'd mailbox with four readers, and READ over a
+# large mailbox without a datastring, which its readers read side by side. A reader is killed (SIGKILL, SIGTERM or a crash's
 # SIGSEGV) at a random moment of the run; the run must end within a second
 # of that with status 1 and a message naming the file, leave no reader behind
 # and write no results.
@@ -93,3 +93,7 @@ cd "$tmp"
 kill_case "POLL over a mailbox" box.mbox POLL q/ out.txt NOANSI box.mbox
 kill_case "POLL over a Maildir" maildir/cur/ POLL q/ out.txt NOANSI maildir
 kill_case "READ over a mailbox without a datastring" quiet.mbox READ q/ quiet.mbox out.txt NOANSI
+# A gzip'd mailbox is unpacked by POLL itself while its readers parse the copy.
+gzip -1 -c box.mbox >box.mbox.gz
+runs=$((runs / 2))
+kill_case "POLL over a gzip'd mailbox" box.mbox.gz POLL q/ out.txt NOANSI box.mbox.gz
