@@ -98,12 +98,21 @@ void HeldFile::lockLikeMail(bool with_dotlock, const std::function<void()>& wait
     told = true;
   };
   std::string name = spot.name + ".lock";
+  // Made and made known to the ending signals with those held back, so that
+  // a Ctrl-C never leaves it behind to hold up the mail.
   while (with_dotlock && dotlock.empty()) {
+    holdEndingSignals();
+    watchEndingSignals();
     Locked made = makeDotLock(spot, name, kStaleDotLockSeconds);
-    if (made == Locked::kUnsupported) break;
     if (made == Locked::kYes) {
       dotlock = name;
+      setPendingLock(&spot, dotlock.c_str());
     } else {
+      unwatchEndingSignals();
+    }
+    releaseEndingSignals();
+    if (made == Locked::kUnsupported) break;
+    if (made == Locked::kBusy) {
       tell();
       waitMilliseconds(kDotLockRetryMilliseconds);
     }
@@ -119,7 +128,12 @@ void HeldFile::lockLikeMail(bool with_dotlock, const std::function<void()>& wait
 void HeldFile::unlockLikeMail() {
   if (bytes_locked) unlockBytes(handle);
   bytes_locked = false;
-  if (!dotlock.empty()) removeInSpot(spot, dotlock);
+  if (dotlock.empty()) return;
+  holdEndingSignals();
+  removeInSpot(spot, dotlock);
+  setPendingLock(nullptr, nullptr);
+  unwatchEndingSignals();
+  releaseEndingSignals();
   dotlock.clear();
 }
 

@@ -54,9 +54,12 @@ unsigned long long processNumber();
 void holdEndingSignals();
 void releaseEndingSignals();
 // Between these two, those of them that the run does not ignore remove the
-// pending file first and then end the run as they would have.
+// pending file and lock first and then end the run as they would have.
+// Watches may overlap: the last unwatch ends them.
 void watchEndingSignals();
 void unwatchEndingSignals();
 // The new file of the save in progress, name in spot's folder; nullptr when
 // there is none.
 void setPendingFile(const FileSpot* spot, const char* name);
+// The dotlock a save holds, name in spot's folder; nullptr when none.
+void setPendingLock(const FileSpot* spot, const char* name);

@@ -26,10 +26,16 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
-// The new file of a save in progress, which an ending signal removes before
-// the run ends as the signal would have ended it.
+// The new file of a save in progress, and the dotlock of a mailbox being
+// saved, which an ending signal removes before the run ends as the signal
+// would have ended it.
 volatile int pending_folder = -1;
 const char* volatile pending_name = nullptr;
+volatile int pending_lock_folder = -1;
+const char* volatile pending_lock_name = nullptr;
+// How many watch the signals now: the dotlock's and the new file's times
+// overlap.
+int watching = 0;
 
 // What the ending signals did before the save watched them, and the signals
 // that were held back before they were.
@@ -39,6 +45,7 @@ sigset_t held_before;
 
 void removePendingTempAndEnd(int signal_number) {
   if (const char* name = pending_name) ::unlinkat(pending_folder, name, 0);
+  if (const char* name = pending_lock_name) ::unlinkat(pending_lock_folder, name, 0);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -236,6 +243,7 @@ void holdEndingSignals() {
 void releaseEndingSignals() { ::sigprocmask(SIG_SETMASK, &held_before, nullptr); }
 
 void watchEndingSignals() {
+  if (watching++ > 0) return;
   for (int i = 0; i < kEndingSignalCount; ++i) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -248,6 +256,7 @@ void watchEndingSignals() {
 }
 
 void unwatchEndingSignals() {
+  if (watching == 0 || --watching > 0) return;
   for (int i = 0; i < kEndingSignalCount; ++i) {
     if (watched[i]) ::sigaction(kEndingSignals[i], &previous[i], nullptr);
     watched[i] = false;
@@ -258,4 +267,10 @@ void setPendingFile(const FileSpot* spot, const char* name) {
   pending_name = nullptr;
   pending_folder = spot ? descriptor(spot->folder) : -1;
   pending_name = name;
+}
+
+void setPendingLock(const FileSpot* spot, const char* name) {
+  pending_lock_name = nullptr;
+  pending_lock_folder = spot ? descriptor(spot->folder) : -1;
+  pending_lock_name = name;
 }

@@ -150,3 +150,4 @@ void releaseEndingSignals() {}
 void watchEndingSignals() {}
 void unwatchEndingSignals() {}
 void setPendingFile(const FileSpot* /*spot*/, const char* /*name*/) {}
+void setPendingLock(const FileSpot* /*spot*/, const char* /*name*/) {}

@@ -389,9 +389,9 @@ struct MailProgram {
 };
 
 // A mail program that holds an fcntl lock on path when the save begins,
-// and appends once it has held it for a while.
+// and appends once it has held it for milliseconds.
 struct MailProgramUnderWay {
-  explicit MailProgramUnderWay(const std::string& path) {
+  explicit MailProgramUnderWay(const std::string& path, int milliseconds = 300) {
     int locked[2];
     if (::pipe(locked) != 0) return;
     pid = ::fork();
@@ -403,7 +403,7 @@ struct MailProgramUnderWay {
       whole.l_whence = SEEK_SET;
       ::fcntl(fd, F_SETLKW, &whole);
       if (::write(locked[1], "l", 1) != 1) ::_exit(3);
-      ::usleep(300 * 1000);
+      ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
       if (::write(fd, kNewMail.data(), kNewMail.size()) < 0) ::_exit(3);
       ::_exit(0);
     }
@@ -500,6 +500,33 @@ TEST(EditMailbox, ADotlockIsWaitedForUnlessItIsLeftOver) {
               r.err)
         << c.name;
     EXPECT_EQ((std::vector<std::string>{"mbox", "q"}), namesIn(dir.root)) << c.name;
+  }
+}
+
+// Ctrl-C, a closed terminal or kill while EDIT holds a mailbox's dotlock
+// (here while it waits for a mail program's fcntl lock) removes the dotlock,
+// so that no mail is held up by it, and ends the run as the signal does.
+TEST(EditMailbox, AnInterruptedSaveLeavesNoDotlock) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir dir;
+    writeQuestionnaire(dir);
+    dir.write("mbox", kMailbox);
+    MailProgramUnderWay mail(dir.file("mbox"), 800);
+    pid_t edit = ::fork();
+    if (edit == 0) {
+      ::alarm(10);
+      RunResult r = runInProcess({"EDIT", dir.file("q/"), dir.file("mbox")}, "1\n1\nN\n");
+      ::_exit(r.status);
+    }
+    for (int tries = 0; tries < 300 && !dir.exists("mbox.lock"); ++tries) ::usleep(1000);
+    EXPECT_TRUE(dir.exists("mbox.lock")) << signal_number << ": EDIT made no dotlock";
+    ::kill(edit, signal_number);
+    int status = 0;
+    ::waitpid(edit, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << signal_number << ": " << status;
+    EXPECT_FALSE(dir.exists("mbox.lock")) << signal_number;
+    EXPECT_FALSE(contains(dir.read("mbox"), "PD042:BB")) << signal_number;
   }
 }
 
