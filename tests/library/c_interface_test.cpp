@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dostext.h"
@@ -658,4 +659,36 @@ TEST(LibraryNotices, KeepWhatTheLastReadingSaid) {
   EXPECT_EQ(POLLDECK_OK, polldeck_tally_add(tally.get(), header.data(), header.size()));
   EXPECT_NE(std::string::npos, std::string(polldeck_tally_notices(tally.get())).find("JAM"));
   EXPECT_STREQ("", polldeck_tally_notices(nullptr));
+}
+
+// Handles on different threads never meet, mail and compressed files read
+// through the modules included: each thread's answers are those of a thread
+// alone.
+TEST(LibraryThreads, SetsAndTalliesOnThreadsOfTheirOwn) {
+  Folder folder;
+  ScratchDir& dir = folder.dir;
+  dir.write("qp.eml", kQuotedPrintable);
+  dir.write("mbox", kMailbox);
+  std::vector<std::string> paths = {dir.file("qp.eml"), dir.file("mbox"),
+                                    packedCopy(dir.file("mbox"), "xz -c", ".xz")};
+  SetPtr alone = folder.load();
+  std::vector<Said> wanted;
+  for (const std::string& path : paths) wanted.push_back(librarySays(alone.get(), path, false));
+  std::vector<std::vector<Said>> got(4);
+  std::vector<std::thread> threads;
+  for (std::vector<Said>& said : got)
+    threads.emplace_back([&folder, &paths, &said] {
+      SetPtr set = folder.load();
+      for (int round = 0; round < 5; ++round)
+        for (const std::string& path : paths)
+          said.push_back(librarySays(set.get(), path, round % 2));
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<Said>& said : got) {
+    ASSERT_EQ(5 * paths.size(), said.size());
+    for (std::size_t i = 0; i < said.size(); ++i) {
+      EXPECT_EQ(wanted[i % paths.size()].read, said[i].read);
+      EXPECT_EQ(wanted[i % paths.size()].poll, said[i].poll);
+    }
+  }
 }
