@@ -191,3 +191,39 @@ TEST(PollReaderDeath, ReadersEndedOnPurposeAreNoDeath) {
 }
 
 #endif
+
+// Where no reader can be started the run ends with a message naming the file;
+// where some can, those read it all.
+TEST(PollReaderDeath, NoReaderStartedEndsTheRun) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
+  for (int started : {0, 1}) {
+    CapturedConsole console;
+    std::string saved_out = out_file_name;
+    ScratchDir dir;
+    out_file_name = dir.file("out.txt");
+    Pool::starts_before_failure = started;
+    int taken = 0;
+    int status = exitStatusOf([&] {
+      Pool pool(
+          4, [](const std::string& job) { return job; }, [&taken](std::string&) { ++taken; },
+          [](const std::string& job) { return job; });
+      for (int i = 0; i < 20; ++i) pool.give("a.txt");
+      pool.finish();
+      pool.end();
+    });
+    Pool::starts_before_failure = -1;
+    out_file_name = saved_out;
+    if (started == 0) {
+      EXPECT_EQ(1, status);
+      EXPECT_EQ(
+          "Can't read \"a.txt\": no reader could be started (Resource temporarily "
+          "unavailable)...\n\n",
+          console.err.str());
+    } else {
+      EXPECT_EQ(-1, status);
+      EXPECT_EQ(20, taken);
+      EXPECT_EQ("", console.err.str());
+    }
+    EXPECT_EQ(std::vector<int>{}, ownChildren());
+  }
+}

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "blocks.h"
@@ -213,6 +212,11 @@ struct PoolWorkers {
   }
 
   bool spawn() {
+    int& left = Pool::starts_before_failure;
+    if (left >= 0 && left-- == 0) {
+      errno = EAGAIN;
+      return false;
+    }
     int jobs[2], results[2];
     if (::pipe(jobs) != 0) return false;
     if (::pipe(results) != 0) {
@@ -254,16 +258,32 @@ struct PoolWorkers {
     return true;
   }
 
-  // The reader to give the next job to, started when it is worth it; null
-  // when every one has all it may have.
-  Reader* readerFor() {
+  // The reader to give jobs to next, started when it is worth it; null when
+  // every one has all it may have. When not even one reader can be started,
+  // the run ends with a message naming the file of the jobs.
+  Reader* readerFor(Pool& pool, const std::string& jobs) {
     for (Reader& reader : processes)
       if (reader.out.empty()) return &reader;
     if (static_cast<int>(processes.size()) < readers && spawn()) return &processes.back();
-    if (processes.empty()) throw std::runtime_error("no reader process could be started");
+    if (processes.empty())
+      failWith(format("Can't read \"%s\": no reader could be started (%s)...\n",
+                      pathOf(pool, jobs).c_str(), std::strerror(errno)));
     for (Reader& reader : processes)
       if (reader.out.size() < kQueued) return &reader;
     return nullptr;
+  }
+
+  // The file the first of jobs (each framed) reads that reads one.
+  static std::string pathOf(const Pool& pool, const std::string& jobs) {
+    std::string path;
+    for (std::size_t at = 0; path.empty() && at + sizeof(std::uint64_t) <= jobs.size();) {
+      std::uint64_t n;
+      std::memcpy(&n, jobs.data() + at, sizeof n);
+      at += sizeof n;
+      path = pool.name ? pool.name(jobs.substr(at, n)) : std::string();
+      at += n;
+    }
+    return path;
   }
 
   // Waits at most timeout milliseconds (-1: until one comes) for results and
@@ -325,20 +345,12 @@ struct PoolWorkers {
         reader.out.empty() ? reader.last : pool.slots[reader.out.front() - pool.first].jobs;
     end(true);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderSaidWhy) cleanExit(1);
-    std::string path;
-    for (std::size_t at = 0; path.empty() && at + sizeof(std::uint64_t) <= jobs.size();) {
-      std::uint64_t n;
-      std::memcpy(&n, jobs.data() + at, sizeof n);
-      at += sizeof n;
-      path = pool.name ? pool.name(jobs.substr(at, n)) : std::string();
-      at += n;
-    }
-    failWith(readerDiedMessage(path, status));
+    failWith(readerDiedMessage(pathOf(pool, jobs), status));
   }
 
   void give(Pool& pool, std::size_t number, const std::string& job) {
     Reader* reader;
-    while (!(reader = readerFor())) {
+    while (!(reader = readerFor(pool, job))) {
       wait(pool, -1);
       pool.takeReady();
     }

@@ -59,6 +59,11 @@ struct Pool {
   // asked ends the run as a death does.
   void end();
 
+  // For tests only: when not negative, this many more readers start and the
+  // start after them fails, as it does when the system has no room for
+  // another process; it is back at -1 then.
+  static inline int starts_before_failure = -1;
+
   struct Slot {
     bool done = false;
     bool held = false;  // by the parent, for a result it gives later
