@@ -8,13 +8,6 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "
   return()
 endif()
 
-set(POLLDECK_LIBRARY_SOURCES
-  src/lib/common.cpp
-  src/lib/set.cpp
-  src/lib/read.cpp
-  src/lib/write.cpp
-  src/lib/tally.cpp
-)
 # It reads messages through the program's seams to its modules (mail, zip,
 # the decoders), which it finds as the program does, from its own folder.
 add_library(libpolldeck SHARED ${POLLDECK_CORE_SOURCES} ${POLLDECK_LIBRARY_SEAMS}

@@ -49,6 +49,17 @@ TEST(DosText, WriteTurnsNewlinesIntoCrLfAndTruncates) {
   EXPECT_EQ("one\r\ntwo\r\n\r\nx", dir.read("out"));
 }
 
+// The files the library hands out are the bytes a DosOutput writes.
+TEST(DosText, FileBytesAreWhatDosOutputWrites) {
+  ScratchDir dir;
+  const std::string text = "a\nb\n\nc\r\nd";
+  DosOutput out;
+  ASSERT_TRUE(out.open(dir.file("out.txt")));
+  out.write(text);
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(dir.read("out.txt"), dosFileBytes(text));
+}
+
 // A rewritten file is cut behind its new text only when it is closed; after
 // that it holds the new text alone, whatever stood in it before.
 TEST(DosText, RewriteLeavesOnlyTheNewText) {

@@ -4,7 +4,6 @@
 // or a report is happens in the core; every text it returns is put on the page
 // with textContent, never as markup.
 import { load } from './polldeck.js';
-import { decodeMail } from './mail.js';
 
 (function () {
   const $ = (id) => document.getElementById(id);
@@ -242,12 +241,12 @@ import { decodeMail } from './mail.js';
       const bytes = sources.read;
       const begun = performance.now();
       if (bytes.length && core.looksLikeMail(bytes)) {
-        decodeMail(core, bytes).then((mail) => {
+        core.decodeMail(bytes).then((mail) => {
           if (run === readRun) showRead(core.readMail(mail, style), style, begun, mail);
         });
         return;
       }
-      showRead(bytes.length ? core.read(bytes, style) : { kind: 'empty', text: '', file: null },
+      showRead(bytes.length ? core.readText(bytes, style) : { kind: 'empty', text: '', file: null },
                style, begun, null);
     }
     function showRead(result, style, begun, mail) {
@@ -352,7 +351,7 @@ import { decodeMail } from './mail.js';
         return;
       }
       const style = checked('poll-style');
-      const results = core.poll(messages, style);
+      const results = core.pollText(messages, style);
       pollFile = results.file || new Uint8Array();
       $('poll-download').disabled = !results.file;
       $('poll-status').dataset.kind = results.kind;
@@ -363,7 +362,7 @@ import { decodeMail } from './mail.js';
       }
       // The bars are the program's own HTML report, drawn in a frame that runs
       // no script and reaches nothing of this page's.
-      const html = style === 'HTML' ? results.text : core.poll(messages, 'HTML').text;
+      const html = style === 'HTML' ? results.text : core.pollText(messages, 'HTML').text;
       const plural = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
       const from = [pollFiles.length ? plural(pollFiles.length, 'file') : '',
                     pasted ? 'the pasted text' : ''].filter(Boolean).join(' and ');
@@ -377,7 +376,7 @@ import { decodeMail } from './mail.js';
     $('poll-files').addEventListener('change', async (event) => {
       for (const file of event.target.files) {
         const bytes = await fileBytes(file);
-        pollFiles.push({ name: file.name, bytes, mail: await decodeMail(core, bytes) });
+        pollFiles.push({ name: file.name, bytes, mail: await core.decodeMail(bytes) });
       }
       event.target.value = '';
       runPoll();
@@ -392,7 +391,7 @@ import { decodeMail } from './mail.js';
       const bytes = encoder.encode($('poll-message').value);
       pollPasted = null;
       if (!core.looksLikeMail(bytes)) return runPoll();
-      decodeMail(core, bytes).then((mail) => {
+      core.decodeMail(bytes).then((mail) => {
         if (run !== pastedRun) return;
         pollPasted = { mail };
         runPoll();

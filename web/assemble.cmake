@@ -48,9 +48,9 @@ function(inline what place open content close)
   set(html "${html}" PARENT_SCOPE)
 endfunction()
 
-# In one file the three modules are one: the core with the WebAssembly inside
-# it, the package's module and the page's script, without the imports and
-# exports that join them as files.
+# In one file the four modules are one: the core with the WebAssembly inside
+# it, the package's mail reading, the package's module and the page's script,
+# without the imports and exports that join them as files.
 file(READ ${SOURCE_DIR}/index.html html)
 # The page in one file is for the disk: no manifest, icon or service worker,
 # which only a web host serves beside it.
@@ -62,10 +62,10 @@ file(READ ${SOURCE_DIR}/style.css css)
 emscripten_core(single ${SINGLE_JS})
 file(READ ${SOURCE_DIR}/npm/polldeck.js package)
 cut_line(package "${package}" "${CORE_IMPORT}" polldeck.js)
+cut_line(package "${package}" "${MAIL_IMPORT}" polldeck.js)
 cut_line(package "${package}" "${PACKAGE_EXPORT}" polldeck.js)
 file(READ ${SOURCE_DIR}/app.js app)
 cut_line(app "${app}" "${PACKAGE_IMPORT}" app.js)
-cut_line(app "${app}" "${MAIL_IMPORT}" app.js)
 file(READ ${MAIL_JS} mail)
 # The bundle's one "<!--" stands in a regular expression, where "<\\!--" means
 # the same and does not end the page's script. The bundle keeps its own names
@@ -80,7 +80,7 @@ string(REPLACE "/<!--/" "/<\\!--/" unexported "${unexported}")
 set(mail "const { decodeMail } = (() => {\n${unexported}\nreturn { decodeMail: ${inner_name} };\n})();")
 inline(style.css "<link rel=\"stylesheet\" href=\"style.css\">" "<style>\n" "${css}" "</style>")
 inline(app.js "<script type=\"module\" src=\"app.js\"></script>" "<script type=\"module\">\n"
-       "${single}\n${package}\n${mail}\n${app}" "</script>")
+       "${single}\n${mail}\n${package}\n${app}" "</script>")
 file(WRITE ${PAGE_DIR}/polldeck.html "${html}")
 
 function(gzip_size path result)

@@ -1,3 +1,3 @@
-// The page's WebAssembly module: the web core's C interface (see
-// src/web/polldeck_web.h), and nothing that runs on its own.
-#include "web/polldeck_web.h"
+// The page's WebAssembly module: libpolldeck's C interface (src/lib/polldeck.h),
+// whose functions the package's module calls, and nothing that runs on its own.
+#include "lib/polldeck.h"

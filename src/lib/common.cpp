@@ -21,6 +21,7 @@ const char* const kStatusTexts[] = {
     "Invalid argument",
     "Not enough memory",
     "This kind of message can't be read here",
+    "The datastring cannot be changed where it stands",
 };
 
 }  // namespace
@@ -103,6 +104,18 @@ int readingFailed(std::string& error, bool refused, std::string failure) {
 }
 
 extern "C" {
+
+polldeck_style polldeck_style_named(const char* word) {
+  static const polldeck_style kStyles[] = {POLLDECK_STYLE_NOANSI, POLLDECK_STYLE_ANSI,
+                                           POLLDECK_STYLE_MAIL, POLLDECK_STYLE_HTML,
+                                           POLLDECK_STYLE_CSV};
+  ReportStyle named = pollStyleFor(word ? word : "");
+  for (polldeck_style style : kStyles) {
+    ReportStyle chosen;
+    if (styleOf(style, chosen) && chosen == named) return style;
+  }
+  return POLLDECK_STYLE_NOANSI;
+}
 
 const char* polldeck_status_text(int status) {
   if (status < 0 || static_cast<std::size_t>(status) >= sizeof kStatusTexts / sizeof *kStatusTexts)

@@ -31,12 +31,15 @@ struct polldeck_set {
   std::vector<std::string> numbers;       // of every questionnaire, in order
   std::string error;
   std::string notices;  // what the last reading said beside its result, a line each
+  std::string error_file;     // READ's report file for the last failure, when it writes one
+  std::string error_console;  // the last failure as the console shows it
 };
 
 struct polldeck_profile {
   Questionnaire cfg;  // the profile's texts point into it
   Profile profile;
   std::string datastring;
+  std::string answers;  // its answer characters, which EDIT starts from
   std::string number;
   std::vector<std::string> question_texts;  // in UTF-8, one per answer of the profile
   std::vector<std::string> answer_texts;
@@ -58,6 +61,12 @@ std::string inUtf8(std::string_view text);
 
 // The same, its control characters shown as '?', as POLL's files show them.
 std::string inUtf8Safe(std::string_view text);
+
+// The set's texts of questionnaire number anew, after it was added.
+void refreshSet(polldeck_set& set, const std::string& number);
+
+// READ of a message already searched into *out, as polldeck_read.
+int readScan(polldeck_set& set, const MessageScan& scan, polldeck_profile** out);
 
 // The report style the caller chose; false for a value the header does not name.
 bool styleOf(polldeck_style style, ReportStyle& chosen);

@@ -28,6 +28,9 @@
      from, never in the current folder. A kind that cannot be read so (no
      module) is refused with POLLDECK_UNSUPPORTED, never read as bytes.
      Files are read by the calling thread alone: no process is started.
+     A caller with a MIME parser of its own (the browser page's) gives mail
+     part by part as it took it apart (polldeck_mail) and has it read as the
+     program reads mail.
    - Strings the library returns through a char** belong to the caller, who
      frees them with polldeck_free; a const char* stays valid as long as its
      handle is left unchanged. Handles are freed with their own free
@@ -59,7 +62,8 @@ typedef enum polldeck_status {
   POLLDECK_BAD_ANSWER = 6, /* a question or answer number the questionnaire lacks */
   POLLDECK_INVALID = 7,    /* a NULL where something is needed, or an unknown style */
   POLLDECK_NO_MEMORY = 8,
-  POLLDECK_UNSUPPORTED = 9 /* a kind of message this library cannot read here (no module) */
+  POLLDECK_UNSUPPORTED = 9, /* a kind of message this library cannot read here (no module) */
+  POLLDECK_UNPLACED = 10    /* the datastring cannot be changed where it stands */
 } polldeck_status;
 
 /* The report styles: READ's ANSI, NOANSI and MAIL, and POLL's HTML and CSV
@@ -71,6 +75,11 @@ typedef enum polldeck_style {
   POLLDECK_STYLE_HTML = 3,
   POLLDECK_STYLE_CSV = 4
 } polldeck_style;
+
+/* The style a style word names, in any case of its letters, as on the
+   command line: ANSI, NOANSI, MAIL, HTML or CSV; POLLDECK_STYLE_NOANSI for any
+   other word (or NULL), as READ takes it. */
+POLLDECK_API polldeck_style polldeck_style_named(const char* word);
 
 /* A short English text for a status. Never NULL. */
 POLLDECK_API const char* polldeck_status_text(int status);
@@ -252,6 +261,187 @@ POLLDECK_API int polldeck_tally_report(polldeck_tally* tally, polldeck_style sty
    each), such as a message base read only in part; "" after none. */
 POLLDECK_API const char* polldeck_set_notices(const polldeck_set* set);
 POLLDECK_API const char* polldeck_tally_notices(const polldeck_tally* tally);
+
+/* ---- Built-in questionnaires and a set's files ----------------------------- */
+
+/* Adds the questionnaires the program ships (PD001.cfg, PD100.cfg), built
+   into the library as they are stored, in place of those of the same
+   numbers. */
+POLLDECK_API int polldeck_set_add_builtin(polldeck_set* set);
+
+/* The questionnaire number a file name gives, as READ opens it ("pd042.CFG"
+   gives "042"), into *number. POLLDECK_BAD_NAME when name is not
+   PD<three digits>.cfg. */
+POLLDECK_API int polldeck_file_number(const char* name, char** number);
+
+/* Questionnaire number's file name in the set ("PD042.cfg"); NULL when the
+   set has none of that number. */
+POLLDECK_API const char* polldeck_set_name(const polldeck_set* set, const char* number);
+/* 1 when it is one of the built-in questionnaires, 0 when it was added; -1
+   when the set has none of that number. */
+POLLDECK_API int polldeck_set_builtin(const polldeck_set* set, const char* number);
+/* Why it cannot be used, the program's text ("Wrong CFG file!"); NULL when
+   its header is sound or the set has none of that number. */
+POLLDECK_API const char* polldeck_set_problem(const polldeck_set* set, const char* number);
+
+/* ---- The files the program writes ------------------------------------------
+   Byte for byte as the polldeck program writes them: CR LF line ends, and a
+   questionnaire's texts as stored (not turned into UTF-8). *file belongs to
+   the caller (polldeck_free); it may hold NUL bytes, *size says how many
+   bytes it has. */
+
+/* READ's report file for profile in style. */
+POLLDECK_API int polldeck_profile_file(const polldeck_profile* profile, polldeck_style style,
+                                       char** file, size_t* size);
+
+/* The report file READ writes when it ends without a profile, for the last
+   failure of polldeck_read, polldeck_read_file or polldeck_mail_read on set
+   (POLLDECK_NOT_FOUND, POLLDECK_MISSING). POLLDECK_NOT_FOUND and *file NULL
+   when that failure writes none (a malformed header is only said on the
+   console) or the last call did not fail. */
+POLLDECK_API int polldeck_set_error_file(const polldeck_set* set, char** file, size_t* size);
+
+/* The same failure as the program says it on the console, line ends and all
+   ("No Polldeck datastring was found!\n"), as EDIT says it too; also for the
+   last failure of polldeck_edit_file. "" when the last of those calls did
+   not fail. */
+POLLDECK_API const char* polldeck_set_error_console(const polldeck_set* set);
+
+/* MAKE's file for questionnaire number with answers[q] to each question q,
+   count of them, and its datastring into *datastring. The interview stops at
+   the first question without a valid answer (negative, one the question
+   lacks, or past count): then the status is POLLDECK_BAD_ANSWER and *file
+   and *datastring hold what MAKE writes when it stops there. */
+POLLDECK_API int polldeck_make_file(polldeck_set* set, const char* number, const int* answers,
+                                    size_t count, char** datastring, char** file, size_t* size);
+
+/* EDIT on a message (bytes as stored): every answers[q] that is an answer of
+   question q put in, the others (negative, past count) left as they stand, as
+   EDIT puts in the answers given again. *datastring is the new datastring,
+   *file the file EDIT saves: a file MAKE or EDIT wrote is written anew, any
+   other message keeps every byte but its answers. POLLDECK_UNPLACED when the
+   datastring shows only once the message is decoded (quoted-printable mail):
+   *datastring is set and *file NULL. */
+POLLDECK_API int polldeck_edit_file(polldeck_set* set, const char* message, size_t message_size,
+                                    const int* answers, size_t count, char** datastring,
+                                    char** file, size_t* size);
+
+/* The answer EDIT starts question q (counted from 0) of profile's
+   questionnaire with: the number the datastring gives it, -1 where its
+   character names no answer of q, where the string stops before q, or where
+   a registration tail stands in the last place; -1 past the last question.
+   polldeck_profile_questions: how many questions the questionnaire has. */
+POLLDECK_API int polldeck_profile_questions(const polldeck_profile* profile);
+POLLDECK_API int polldeck_profile_choice(const polldeck_profile* profile, int q);
+
+/* POLL's results file in style. POLLDECK_NOT_FOUND when no message held a
+   datastring and POLLDECK_MALFORMED after a count that stopped, with *file
+   NULL: POLL writes no results then. */
+POLLDECK_API int polldeck_tally_file(polldeck_tally* tally, polldeck_style style, char** file,
+                                     size_t* size);
+
+/* Every datastring the tally met, a writer's repeated ones too. */
+POLLDECK_API long long polldeck_tally_datastrings(const polldeck_tally* tally);
+
+/* ---- Marks: where datastrings stand in a text a person reads ---------------- */
+
+typedef struct polldeck_marks polldeck_marks;
+
+/* The datastring of each line of text (UTF-8, lines ended by LF) that holds
+   one, each line searched as READ searches a message of that one line, into
+   *marks. */
+POLLDECK_API int polldeck_marks_find(const char* text, size_t size, polldeck_marks** marks);
+POLLDECK_API void polldeck_marks_free(polldeck_marks* marks);
+POLLDECK_API size_t polldeck_marks_count(const polldeck_marks* marks);
+/* The i-th mark's line (from 0), the column its marker starts in and the
+   length of its prefix and answers, both in UTF-16 code units as a browser
+   counts them; 0 past the last. */
+POLLDECK_API size_t polldeck_marks_line(const polldeck_marks* marks, size_t i);
+POLLDECK_API size_t polldeck_marks_column(const polldeck_marks* marks, size_t i);
+POLLDECK_API size_t polldeck_marks_length(const polldeck_marks* marks, size_t i);
+/* Its datastring ("... PD001:CADA") and questionnaire number; NULL past the
+   last. */
+POLLDECK_API const char* polldeck_marks_datastring(const polldeck_marks* marks, size_t i);
+POLLDECK_API const char* polldeck_marks_number(const polldeck_marks* marks, size_t i);
+/* 1 when its line quotes another message (its first character other than a
+   blank or a tab is '>'), 0 when not, -1 past the last. */
+POLLDECK_API int polldeck_marks_quoted(const polldeck_marks* marks, size_t i);
+
+/* ---- Mail taken apart by the caller's MIME parser ----------------------------
+   A caller with a MIME parser of its own (the browser page's postal-mime)
+   gives each message part by part, as the parser took it apart, and reads or
+   counts it as the program reads mail: which parts a reader sees, how HTML
+   and format=flowed text show, and who wrote each message are decided here.
+   Parts are given in the order they stand, each one followed by what it
+   holds; parts are numbered from 0 in the order given. */
+
+/* 1 when a message file's bytes are mail or a mailbox, by the program's own
+   rule; 0 when not. */
+POLLDECK_API int polldeck_is_mail(const char* bytes, size_t size);
+
+/* The messages of a mailbox held in memory: how many, with the first
+   capacity of them put into bounds as pairs, each message's bytes [start,
+   end) after its separator line. 0 when bytes is no mailbox. */
+POLLDECK_API size_t polldeck_mailbox_messages(const char* bytes, size_t size, size_t* bounds,
+                                              size_t capacity);
+
+typedef struct polldeck_mail polldeck_mail;
+
+POLLDECK_API polldeck_mail* polldeck_mail_new(void);
+POLLDECK_API void polldeck_mail_free(polldeck_mail* mail);
+
+/* An entry of From as the parser took the field apart. */
+typedef enum polldeck_from {
+  POLLDECK_FROM_MAILBOX = 0, /* a mailbox's address */
+  POLLDECK_FROM_GROUP = 1,   /* a group, whose own address is none */
+  POLLDECK_FROM_MEMBER = 2   /* a mailbox that the group given before names */
+} polldeck_from;
+
+/* Gives the next entry of From of the message given next. */
+POLLDECK_API int polldeck_mail_from(polldeck_mail* mail, polldeck_from entry, const char* address);
+
+/* Gives a message: the file's next one when part is -1, else the one that
+   part (a message/rfc822 one) holds; date is the time the parser read Date as,
+   seconds since 1970, NaN when there is none or it cannot be read. Returns
+   the number of the part that holds it, under which its body is given; -1
+   when that part holds no message still to be given, or lies deeper than a
+   reader reads. */
+POLLDECK_API int polldeck_mail_message(polldeck_mail* mail, int part, double date);
+
+/* Gives the next part of the multipart in, or the body of the message in:
+   type is Content-Type's type/subtype (text/plain when empty or NULL), format
+   and delsp its parameters, disposition Content-Disposition's value (each
+   may be NULL). Returns the part's number; -1 when in can hold no more (it is
+   no multipart or message, has its body, or a part given since stands
+   outside it) or the part lies deeper than a reader reads. */
+POLLDECK_API int polldeck_mail_part(polldeck_mail* mail, int in, const char* type,
+                                    const char* format, const char* delsp, const char* disposition);
+
+/* What a reader reads of the mail given, in turn: how many, with the first
+   capacity of them put into parts. polldeck_mail_contents: the parts whose
+   content a reader sees, to be given with polldeck_mail_content.
+   polldeck_mail_unread: the message/rfc822 parts whose message a reader
+   would see but which is not given yet; give each its message (or nothing,
+   when the parser cannot read it) and ask again. */
+POLLDECK_API size_t polldeck_mail_contents(const polldeck_mail* mail, int* parts, size_t capacity);
+POLLDECK_API size_t polldeck_mail_unread(const polldeck_mail* mail, int* parts, size_t capacity);
+
+/* Gives part's content, decoded from its transfer encoding. */
+POLLDECK_API int polldeck_mail_content(polldeck_mail* mail, int part, const char* bytes,
+                                       size_t size);
+
+/* How many messages a reader sees in the mail (a digest's are messages of
+   their own). */
+POLLDECK_API size_t polldeck_mail_shown(const polldeck_mail* mail);
+
+/* READ of the mail, as polldeck_read of a message. */
+POLLDECK_API int polldeck_mail_read(polldeck_set* set, const polldeck_mail* mail,
+                                    polldeck_profile** profile);
+
+/* Counts the mail's messages into tally as POLL counts mail: one vote per
+   sender, their latest message's (a message without a sender counts as a
+   plain message's datastring does). */
+POLLDECK_API int polldeck_tally_add_mail(polldeck_tally* tally, const polldeck_mail* mail);
 
 #ifdef __cplusplus
 }

@@ -28,19 +28,7 @@ int find(polldeck_set& set, const MessageScan& scan, char** datastring) {
 }
 
 int read(polldeck_set& set, const MessageScan& scan, polldeck_profile** out) {
-  Located located;
-  if (int status = locate(set, scan, true, located)) return status;
-  auto made = std::make_unique<polldeck_profile>();
-  made->cfg = located.entry->cfg;
-  made->profile = decodeProfile(made->cfg, located.datastring.answers);
-  made->datastring = located.datastring.prefix + located.datastring.answers;
-  made->number = located.datastring.number;
-  for (const ProfileAnswer& a : made->profile.answers) {
-    made->question_texts.push_back(inUtf8(a.question_text));
-    made->answer_texts.push_back(inUtf8(a.answer_text));
-  }
-  *out = made.release();
-  return POLLDECK_OK;
+  return readScan(set, scan, out);
 }
 
 // Runs find or read on the message file at path, read as READ reads it.

@@ -6,10 +6,7 @@
 #include "lib/handles.h"
 #include "questionnaire/questionnaire.h"
 
-namespace {
-
-// The set's texts of questionnaire number anew, after it was added.
-void refresh(polldeck_set& set, const std::string& number) {
+void refreshSet(polldeck_set& set, const std::string& number) {
   set.texts.erase(number);
   set.numbers.clear();
   for (const auto& [n, entry] : set.shelf.entries) set.numbers.push_back(n);
@@ -25,12 +22,14 @@ void refresh(polldeck_set& set, const std::string& number) {
   }
 }
 
+namespace {
+
 int add(polldeck_set& set, const std::string& name, std::string_view bytes) {
   std::string number = addToShelf(set.shelf, name, bytes, false);
   if (number.empty())
     return fail(set.error, POLLDECK_BAD_NAME,
                 "Not a questionnaire file name (PD<number>.cfg): " + name);
-  refresh(set, number);
+  refreshSet(set, number);
   if (!findOnShelf(set.shelf, number)->sound)
     return fail(set.error, POLLDECK_MALFORMED, kWrongCfgMessage);
   return POLLDECK_OK;

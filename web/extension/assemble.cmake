@@ -10,11 +10,11 @@ file(MAKE_DIRECTORY ${EXTENSION_DIR})
 foreach(name ${own})
   configure_file(${SOURCE_DIR}/${name} ${EXTENSION_DIR}/${name} COPYONLY)
 endforeach()
-foreach(name polldeck.js core.js LICENSE)
+foreach(name polldeck.js core.js mail.js LICENSE)
   configure_file(${PACKAGE_DIR}/${name} ${EXTENSION_DIR}/${name} COPYONLY)
 endforeach()
 
-set(files ${own} polldeck.js core.js LICENSE)
+set(files ${own} polldeck.js core.js mail.js LICENSE)
 file(REMOVE ${ZIP})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip ${files}
                 WORKING_DIRECTORY ${EXTENSION_DIR} RESULT_VARIABLE failed)

@@ -63,7 +63,7 @@ const handlers = {
     const asked = panels.get(ticket);
     if (!asked) return { error: 'no such panel' };
     panels.delete(ticket);
-    const { kind, text, profile } = polldeck.read(asked.datastring, 'NOANSI');
+    const { kind, text, profile } = polldeck.readText(asked.datastring, 'NOANSI');
     return { ...asked, result: { kind, text, profile } };
   },
   questionnaires: (polldeck) => ({ questionnaires: polldeck.questionnaires() }),

@@ -1,6 +1,7 @@
 # Puts the npm package together in PACKAGE_DIR and packs it into OUT_DIR: the
 # core's single-file script turned into an ES module (core.js), the interface
-# module, its declarations, the licence and the package's README. The size of
+# module, its mail reading bundled with postal-mime (MAIL_JS), its
+# declarations, the licence and the package's README. The size of
 # the tarball and of what it unpacks to go into SIZE_FILE.
 cmake_minimum_required(VERSION 3.20)
 
@@ -10,6 +11,7 @@ foreach(name package.json polldeck.js polldeck.d.ts README.md)
   configure_file(${SOURCE_DIR}/${name} ${PACKAGE_DIR}/${name} COPYONLY)
 endforeach()
 configure_file(${LICENSE_FILE} ${PACKAGE_DIR}/LICENSE COPYONLY)
+configure_file(${MAIL_JS} ${PACKAGE_DIR}/mail.js COPYONLY)
 
 include(${SOURCE_DIR}/../esmodule.cmake)
 emscripten_core(core ${SINGLE_JS})
@@ -28,7 +30,7 @@ if(NOT tarball STREQUAL "polldeck-${VERSION}.tgz")
 endif()
 file(SIZE ${OUT_DIR}/${tarball} packed)
 set(unpacked 0)
-foreach(name package.json polldeck.js polldeck.d.ts core.js LICENSE README.md)
+foreach(name package.json polldeck.js polldeck.d.ts core.js mail.js LICENSE README.md)
   file(SIZE ${PACKAGE_DIR}/${name} size)
   math(EXPR unpacked "${unpacked} + ${size}")
 endforeach()

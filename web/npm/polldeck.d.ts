@@ -1,7 +1,9 @@
 // Polldeck's core in WebAssembly. Messages and questionnaire files are bytes
 // as stored (CR LF or LF, a Ctrl-Z ends them), or texts taken as UTF-8. Every
 // report text has "\n" line ends; file holds the same as the program writes
-// it, CR LF and all.
+// it, CR LF and all. read and poll take any message as the program does,
+// mail included, and so return promises: a MIME parser (postal-mime, inside
+// the package) takes mail apart asynchronously.
 
 /** A message, a questionnaire file or a page's text. */
 export type Bytes = string | Uint8Array | ArrayBuffer;
@@ -80,6 +82,10 @@ export interface ReadResult extends Result<'profile' | 'short' | 'tampered' | Fa
   /** Set for profile, short and tampered. */
   profile: Profile | null;
 }
+
+/** READ of a message that is mail: messages, how many a reader sees in it (a digest's are
+ * messages of their own). */
+export type MailReadResult = ReadResult & { messages: number };
 
 export interface MadeResult extends Result<'made' | 'missing' | 'malformed'> {
   datastring: string;
@@ -174,18 +180,28 @@ export interface Polldeck {
   addQuestionnaire(name: string, bytes: Bytes): Added;
   /** The built-in questionnaires only, again. */
   resetQuestionnaires(): void;
-  /** READ: the last datastring of the message, decoded. */
-  read(message: Bytes, style?: ReadStyle): ReadResult;
+  /** READ: the last datastring of the message, decoded; a message that is mail by the
+   * program's rule (a MIME header block or a mailbox) is read as a mail reader shows it:
+   * quoted-printable and base64 decoded, HTML as its text, the plain part of an alternative.
+   * messages is set for mail. */
+  read(message: Bytes, style?: ReadStyle): Promise<ReadResult | MailReadResult>;
+  /** READ of the message's bytes as plain text, at once; mail is not decoded. */
+  readText(message: Bytes, style?: ReadStyle): ReadResult;
   /** MAKE with the answers chosen; incomplete at the first question without one. */
   make(number: string, choices: Choices): MadeResult;
   /** EDIT's start: the datastring and the answers it holds. */
   find(message: Bytes): FoundResult;
   /** EDIT with the choices given put in. */
   edit(message: Bytes, choices: Choices): EditedResult;
-  /** POLL over the messages. */
-  poll(messages: Iterable<Bytes | { mail: MailMessage[] }>, style?: PollStyle): PollResult;
+  /** POLL over the messages, mail as the program counts it: one vote per sender. */
+  poll(messages: Iterable<Bytes | { mail: MailMessage[] }>, style?: PollStyle): Promise<PollResult>;
+  /** POLL at once over messages read as plain text, or mail already taken apart. */
+  pollText(messages: Iterable<Bytes | { mail: MailMessage[] }>, style?: PollStyle): PollResult;
   /** Each line's datastring, as a reader's page marks them. */
   marks(text: Bytes): Mark[];
+  /** A message file's mail taken apart with postal-mime, its forwarded messages a reader sees
+   * too; null when the bytes are no mail by the program's own rule. */
+  decodeMail(bytes: Bytes): Promise<MailMessage[] | null>;
   /** Whether a message file is mail (or a mailbox), by the program's own rule. */
   looksLikeMail(bytes: Bytes): boolean;
   /** A mailbox's messages, each one's bytes [start, end) after its separator line. */
@@ -195,7 +211,7 @@ export interface Polldeck {
   unreadMessages(mail: MailMessage[]): MailPart[];
   /** READ of mail taken apart, its parts shown as a mail reader shows them; messages: how
    * many messages the reader sees (a digest's are messages of their own). */
-  readMail(mail: MailMessage[], style?: ReadStyle): ReadResult & { messages: number };
+  readMail(mail: MailMessage[], style?: ReadStyle): MailReadResult;
 }
 
 /** A new core; each has its own questionnaires. */
@@ -205,9 +221,12 @@ export function load(): Promise<Polldeck>;
 export function questionnaires(): Promise<Questionnaire[]>;
 export function addQuestionnaire(name: string, bytes: Bytes): Promise<Added>;
 export function resetQuestionnaires(): Promise<void>;
-export function read(message: Bytes, style?: ReadStyle): Promise<ReadResult>;
+export function read(message: Bytes, style?: ReadStyle): Promise<ReadResult | MailReadResult>;
 export function make(number: string, choices: Choices): Promise<MadeResult>;
 export function find(message: Bytes): Promise<FoundResult>;
 export function edit(message: Bytes, choices: Choices): Promise<EditedResult>;
-export function poll(messages: Iterable<Bytes>, style?: PollStyle): Promise<PollResult>;
+export function poll(
+  messages: Iterable<Bytes | { mail: MailMessage[] }>,
+  style?: PollStyle,
+): Promise<PollResult>;
 export function marks(text: Bytes): Promise<Mark[]>;

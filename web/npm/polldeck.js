@@ -1,10 +1,13 @@
 // Polldeck's core (the program's own code, compiled to WebAssembly) behind
-// plain functions: texts and bytes in, plain objects out. Every rule about
-// datastrings, questionnaires and reports is the core's; this file only moves
-// bytes in and JSON out (see src/web/polldeck_web.h).
+// plain functions: texts and bytes in, plain objects out. The WebAssembly is
+// libpolldeck, its C functions (src/lib/polldeck.h) called one by one; every
+// rule about datastrings, questionnaires, mail and reports is theirs. This
+// file only moves bytes in and makes the results into objects.
 import createPolldeck from './core.js';
+import { decodeMail } from './mail.js';
 
 const encoder = new TextEncoder();
+const decoder = new TextDecoder();
 
 // A message or a questionnaire file: bytes as stored, or a text taken as UTF-8.
 function bytesOf(value, what) {
@@ -14,118 +17,382 @@ function bytesOf(value, what) {
   throw new TypeError(`${what} must be a string, a Uint8Array or an ArrayBuffer`);
 }
 
-function choicesText(choices) {
+// One answer number per question; anything but a whole number from 0 is none.
+function answersOf(choices) {
   if (!Array.isArray(choices)) throw new TypeError('choices must be an array of answer numbers');
-  return choices.map((c) => (Number.isInteger(c) && c >= 0 ? String(c) : '-1')).join(',');
+  return Int32Array.from(choices, (c) => (Number.isInteger(c) && c >= 0 && c <= 0x7fffffff ? c : -1));
 }
 
+// polldeck_status and polldeck_result, as polldeck.h numbers them.
+const OK = 0;
+const NOT_FOUND = 1;
+const BAD_ANSWER = 6;
+const UNPLACED = 10;
+const failures = { 1: 'notfound', 2: 'missing', 3: 'malformed' };
+const verdicts = ['profile', 'short', 'tampered'];
+const FROM = { mailbox: 0, group: 1, member: 2 };
+
+// A file the program writes, as the text it holds.
+const textOf = (file) => decoder.decode(file).replace(/\r\n/g, '\n');
+
 function polldeckOf(m) {
+  const heap = () => m.HEAPU8;
+  const u32 = (at) => new DataView(heap().buffer).getUint32(at, true);
+  const cText = (at) => (at ? m.UTF8ToString(at) : null);
+  // Three places for what a call hands back through pointers.
+  const out = m._malloc(12);
+  const outAt = (i) => out + 4 * i;
+
   function withBytes(bytes, use) {
     const at = m._malloc(bytes.length + 1);
-    m.HEAPU8.set(bytes, at);
-    m.HEAPU8[at + bytes.length] = 0;
+    heap().set(bytes, at);
+    heap()[at + bytes.length] = 0;
     try {
       return use(at, bytes.length);
     } finally {
       m._free(at);
     }
   }
-  const withText = (text, use) => withBytes(encoder.encode(String(text)), (at) => use(at));
-  const json = (at) => JSON.parse(m.UTF8ToString(at));
-  // The file the last call wrote, copied out of the core's memory.
-  const file = () => m.HEAPU8.slice(m._pd_file(), m._pd_file() + m._pd_file_size());
-  const withFile = (result) => ({ ...result, file: result.file ? file() : null });
-  // Texts handed over together, each valid while use runs.
-  const withTexts = (texts, use, at = []) =>
-    at.length === texts.length
-      ? use(...at)
-      : withText(texts[at.length] || '', (t) => withTexts(texts, use, [...at, t]));
-  // Mail taken apart (see MailMessage in polldeck.d.ts) handed to the core as
-  // its parser took it apart. The core decides which parts a reader sees; it
-  // numbers the parts it takes, and says which of them it wants more of.
-  function giveMail(mail) {
-    m._pd_mail_start();
+  const withText = (text, use) =>
+    text === null || text === undefined ? use(0) : withBytes(encoder.encode(String(text)), (at) => use(at));
+  function withInts(ints, use) {
+    const at = m._malloc(4 * ints.length + 4);
+    new Int32Array(heap().buffer, at, ints.length).set(ints);
+    try {
+      return use(at, ints.length);
+    } finally {
+      m._free(at);
+    }
+  }
+  // A string or a file the library handed out, copied and freed.
+  function taken(i) {
+    const at = u32(outAt(i));
+    const text = cText(at);
+    m._polldeck_free(at);
+    return text;
+  }
+  function takenFile(i, sizeAt) {
+    const at = u32(outAt(i));
+    if (!at) return null;
+    const file = heap().slice(at, at + u32(outAt(sizeAt)));
+    m._polldeck_free(at);
+    return file;
+  }
+  // A list the library fills into a buffer of the caller's: how many first.
+  function listed(count, fill, width) {
+    const n = count();
+    if (!n) return [];
+    const at = m._malloc(4 * n * width);
+    try {
+      fill(at, n);
+      return Array.from(new Uint32Array(heap().buffer, at, n * width));
+    } finally {
+      m._free(at);
+    }
+  }
+  const styleOf = (word) => withText(word ?? 'NOANSI', (w) => m._polldeck_style_named(w));
+
+  let set = 0;
+  function startSet() {
+    if (set) m._polldeck_set_free(set);
+    set = m._polldeck_set_new();
+    if (!set || m._polldeck_set_add_builtin(set) !== OK) throw new Error('Polldeck could not start: not enough memory');
+  }
+  startSet();
+  const setError = () => m.UTF8ToString(m._polldeck_set_error(set));
+  const said = () => m.UTF8ToString(m._polldeck_set_error_console(set));
+  const refused = (status, error) => {
+    throw new Error(`${m.UTF8ToString(m._polldeck_status_text(status))}: ${error}`);
+  };
+
+  function profileOf(profile) {
+    const number = m.UTF8ToString(m._polldeck_profile_number(profile));
+    const answers = [];
+    for (let i = 0, n = m._polldeck_profile_count(profile); i < n; ++i) {
+      answers.push({
+        question: m._polldeck_profile_question(profile, i),
+        answer: m._polldeck_profile_answer(profile, i),
+        questionText: m.UTF8ToString(m._polldeck_profile_question_text(profile, i)),
+        answerText: m.UTF8ToString(m._polldeck_profile_answer_text(profile, i)),
+      });
+    }
+    const registration = cText(m._polldeck_profile_registration(profile));
+    const result = m._polldeck_profile_result(profile);
+    return {
+      datastring: m.UTF8ToString(m._polldeck_profile_datastring(profile)),
+      number,
+      name: withText(number, (n) => m.UTF8ToString(m._polldeck_set_name(set, n))),
+      answers,
+      registered: registration !== null,
+      registration: registration ?? '',
+      short: verdicts[result] === 'short',
+      tampered: verdicts[result] === 'tampered',
+    };
+  }
+
+  // READ's result for what polldeck_read (or polldeck_mail_read) gave.
+  function readResult(status, style) {
+    if (status === OK) {
+      const profile = u32(outAt(0));
+      try {
+        const chosen = styleOf(style);
+        if (m._polldeck_profile_file(profile, chosen, outAt(1), outAt(2)) !== OK ||
+            m._polldeck_profile_report(profile, chosen, outAt(0)) !== OK) {
+          throw new Error('Polldeck ran out of memory');
+        }
+        const file = takenFile(1, 2);
+        const kind = verdicts[m._polldeck_profile_result(profile)];
+        return { kind, text: taken(0), file, profile: profileOf(profile) };
+      } finally {
+        m._polldeck_profile_free(profile);
+      }
+    }
+    if (!failures[status]) refused(status, setError());
+    const file = m._polldeck_set_error_file(set, outAt(1), outAt(2)) === OK ? takenFile(1, 2) : null;
+    return { kind: failures[status], text: file ? textOf(file) : said(), file, profile: null };
+  }
+
+  // Mail taken apart (see MailMessage in polldeck.d.ts) given to a mail
+  // handle as its parser took it apart; the library numbers the parts it
+  // takes and says which of them it wants more of. use(mail, parts) runs
+  // while the handle lives.
+  function withMail(messages, use) {
+    const mail = m._polldeck_mail_new();
+    if (!mail) throw new Error('Polldeck ran out of memory');
     const parts = [];
     function givePart(part, into) {
-      const n = withTexts([part.type, part.format, part.delsp, part.disposition],
-                          (t, f, d, c) => m._pd_mail_part(into, t, f, d, c));
+      const n = withText(part.type || '', (t) => withText(part.format || '', (f) =>
+        withText(part.delsp || '', (d) => withText(part.disposition || '', (c) =>
+          m._polldeck_mail_part(mail, into, t, f, d, c)))));
       if (n < 0) return;
       parts[n] = part;
       for (const inner of part.parts || []) givePart(inner, n);
       if (part.message) giveMessage(part.message, n);
     }
-    const giveAddress = (entry, address) => withText(address || '', (a) => m._pd_mail_from(entry, a));
+    const giveFrom = (entry, address) =>
+      withText(address || '', (a) => m._polldeck_mail_from(mail, entry, a));
     function giveMessage(message, into) {
       for (const address of message.from || []) {
         if (!address.group) {
-          giveAddress(0, address.address);
+          giveFrom(FROM.mailbox, address.address);
           continue;
         }
-        giveAddress(1, '');
-        for (const member of address.group) giveAddress(2, member.address);
+        giveFrom(FROM.group, '');
+        for (const member of address.group) giveFrom(FROM.member, member.address);
       }
-      const n = m._pd_mail_message(into, message.date ?? NaN);
+      const n = m._polldeck_mail_message(mail, into, message.date ?? NaN);
       if (n >= 0 && message.body) givePart(message.body, n);
     }
-    for (const message of mail) giveMessage(message, -1);
-    const wanted = json(m._pd_mail_wanted());
-    return { contents: wanted.contents.map((n) => [n, parts[n]]),
-             messages: wanted.messages.map((n) => parts[n]) };
-  }
-  // The same with the contents a reader sees.
-  function giveShownMail(mail) {
-    for (const [n, part] of giveMail(mail).contents) {
-      withBytes(bytesOf(part.content || new Uint8Array(), 'a part\'s content'),
-                (b, size) => m._pd_mail_content(n, b, size));
+    try {
+      for (const message of messages) giveMessage(message, -1);
+      return use(mail, parts);
+    } finally {
+      m._polldeck_mail_free(mail);
     }
   }
+  const wantedParts = (mail, list) =>
+    listed(() => list(mail, 0, 0), (at, n) => list(mail, at, n), 1);
+  // The same with the contents a reader sees given too.
+  function withShownMail(messages, use) {
+    return withMail(messages, (mail, parts) => {
+      for (const n of wantedParts(mail, m._polldeck_mail_contents)) {
+        const content = parts[n].content;
+        withBytes(content ? bytesOf(content, 'a part\'s content') : new Uint8Array(),
+                  (b, size) => m._polldeck_mail_content(mail, n, b, size));
+      }
+      return use(mail);
+    });
+  }
 
-  return {
-    questionnaires: () => json(m._pd_questionnaires()).questionnaires,
-    addQuestionnaire: (name, bytes) =>
-      withText(name, (n) =>
-        withBytes(bytesOf(bytes, 'a questionnaire'), (b, size) => json(m._pd_add_cfg(n, b, size)))),
-    resetQuestionnaires: () => m._pd_reset_cfgs(),
-    read: (message, style = 'NOANSI') =>
-      withFile(withBytes(bytesOf(message, 'a message'), (b, size) =>
-        withText(style, (s) => json(m._pd_read_profile(b, size, s))))),
-    make: (number, choices) =>
-      withFile(withText(number, (n) =>
-        withText(choicesText(choices), (c) => json(m._pd_make(n, c))))),
+  const core = {
+    questionnaires: () => {
+      const all = [];
+      for (let i = 0, n = m._polldeck_set_count(set); i < n; ++i) {
+        const at = m._polldeck_set_number(set, i);
+        const number = m.UTF8ToString(at);
+        const problem = cText(m._polldeck_set_problem(set, at));
+        const questions = [];
+        for (let q = 0, count = m._polldeck_set_questions(set, at); q < count; ++q) {
+          const answers = [];
+          for (let a = 0, many = m._polldeck_set_answers(set, at, q); a < many; ++a) {
+            answers.push(m.UTF8ToString(m._polldeck_set_answer_text(set, at, q, a)));
+          }
+          questions.push({ text: m.UTF8ToString(m._polldeck_set_question_text(set, at, q)), answers });
+        }
+        all.push({ name: m.UTF8ToString(m._polldeck_set_name(set, at)), number,
+                   builtin: m._polldeck_set_builtin(set, at) === 1, sound: problem === null,
+                   message: problem ?? '', questions });
+      }
+      return all;
+    },
+    addQuestionnaire: (name, bytes) => {
+      const data = bytesOf(bytes, 'a questionnaire');
+      return withText(String(name), (n) => {
+        if (m._polldeck_file_number(n, outAt(0)) !== OK) {
+          return { added: false, number: '', name: String(name),
+                   message: m.UTF8ToString(m._polldeck_status_text(5)) };
+        }
+        const number = taken(0);
+        withBytes(data, (b, size) => m._polldeck_set_add(set, n, b, size));
+        const problem = withText(number, (at) => cText(m._polldeck_set_problem(set, at)));
+        return { added: true, number,
+                 name: withText(number, (at) => m.UTF8ToString(m._polldeck_set_name(set, at))),
+                 message: problem ?? '' };
+      });
+    },
+    resetQuestionnaires: startSet,
+    readText: (message, style = 'NOANSI') =>
+      withBytes(bytesOf(message, 'a message'), (b, size) =>
+        readResult(m._polldeck_read(set, b, size, outAt(0)), style)),
+    readMail: (mail, style = 'NOANSI') =>
+      withShownMail(mail, (handle) => ({
+        ...readResult(m._polldeck_mail_read(set, handle, outAt(0)), style),
+        messages: m._polldeck_mail_shown(handle),
+      })),
+    read: async (message, style = 'NOANSI') => {
+      const bytes = bytesOf(message, 'a message');
+      const mail = await decodeMail(core, bytes);
+      return mail ? core.readMail(mail, style) : core.readText(bytes, style);
+    },
+    make: (number, choices) => {
+      const answers = answersOf(choices);
+      return withText(number, (n) => withInts(answers, (a, count) => {
+        const status = m._polldeck_make_file(set, n, a, count, outAt(0), outAt(1), outAt(2));
+        if (status !== OK && status !== BAD_ANSWER) {
+          if (!failures[status]) refused(status, setError());
+          return { kind: failures[status], text: `${setError()}\n`, file: null, datastring: '',
+                   complete: false };
+        }
+        const datastring = taken(0);
+        const file = takenFile(1, 2);
+        return { kind: 'made', text: textOf(file), file, datastring, complete: status === OK };
+      }));
+    },
     find: (message) =>
-      withBytes(bytesOf(message, 'a message'), (b, size) => json(m._pd_find(b, size))),
-    edit: (message, choices) =>
-      withFile(withBytes(bytesOf(message, 'a message'), (b, size) =>
-        withText(choicesText(choices), (c) => json(m._pd_edit(b, size, c))))),
-    poll: (messages, style = 'NOANSI') => {
+      withBytes(bytesOf(message, 'a message'), (b, size) => {
+        const status = m._polldeck_read(set, b, size, outAt(0));
+        if (status !== OK) {
+          if (!failures[status]) refused(status, setError());
+          return { kind: failures[status], text: said(), file: false };
+        }
+        const profile = u32(outAt(0));
+        try {
+          const datastring = m.UTF8ToString(m._polldeck_profile_datastring(profile));
+          const { number, name } = profileOf(profile);
+          const choices = [];
+          for (let q = 0, n = m._polldeck_profile_questions(profile); q < n; ++q) {
+            choices.push(m._polldeck_profile_choice(profile, q));
+          }
+          return { kind: 'found', text: datastring, file: false, datastring, number, name, choices };
+        } finally {
+          m._polldeck_profile_free(profile);
+        }
+      }),
+    edit: (message, choices) => {
+      const answers = answersOf(choices);
+      return withBytes(bytesOf(message, 'a message'), (b, size) => withInts(answers, (a, count) => {
+        const status = m._polldeck_edit_file(set, b, size, a, count, outAt(0), outAt(1), outAt(2));
+        if (status === OK) {
+          const datastring = taken(0);
+          const file = takenFile(1, 2);
+          return { kind: 'edited', text: textOf(file), file, datastring };
+        }
+        if (status === UNPLACED) {
+          return { kind: 'unplaced', text: said(), file: null, datastring: taken(0) };
+        }
+        if (!failures[status]) refused(status, setError());
+        return { kind: failures[status], text: said(), file: null, datastring: '' };
+      }));
+    },
+    pollText: (messages, style = 'NOANSI') => {
       // A message is its bytes, or mail already taken apart ({ mail }).
       const all = Array.from(messages, (message) =>
         message && message.mail ? message : bytesOf(message, 'a message'));
-      m._pd_poll_start();
-      let mailMessages = null;
-      for (const message of all) {
-        if (message.mail) {
-          giveShownMail(message.mail);
-          mailMessages = (mailMessages || 0) + m._pd_poll_add_mail();
-        } else {
-          withBytes(message, (b, size) => m._pd_poll_add(b, size));
+      const tally = m._polldeck_tally_new(set);
+      if (!tally) throw new Error('Polldeck ran out of memory');
+      try {
+        let mailMessages = null;
+        for (const message of all) {
+          if (message.mail) {
+            withShownMail(message.mail, (handle) => {
+              m._polldeck_tally_add_mail(tally, handle);
+              mailMessages = (mailMessages || 0) + m._polldeck_mail_shown(handle);
+            });
+          } else {
+            withBytes(message, (b, size) => m._polldeck_tally_add(tally, b, size));
+          }
         }
+        const chosen = styleOf(style);
+        const status = m._polldeck_tally_file(tally, chosen, outAt(1), outAt(2));
+        let results;
+        if (status === OK) {
+          const file = takenFile(1, 2);
+          m._polldeck_tally_report(tally, chosen, outAt(0));
+          let writers = 0;
+          for (let i = 0, n = m._polldeck_tally_count(tally); i < n; ++i) {
+            writers += m._polldeck_tally_figure(tally, i, 0);
+          }
+          results = { kind: 'results', text: taken(0), file,
+                      datastrings: m._polldeck_tally_datastrings(tally), writers };
+        } else {
+          if (!failures[status]) refused(status, m.UTF8ToString(m._polldeck_tally_error(tally)));
+          results = { kind: failures[status], text: `${m.UTF8ToString(m._polldeck_tally_error(tally))}\n`,
+                      file: null };
+        }
+        return mailMessages === null ? results : { ...results, mailMessages };
+      } finally {
+        m._polldeck_tally_free(tally);
       }
-      const results = withFile(withText(style, (s) => json(m._pd_poll_results(s))));
-      return mailMessages === null ? results : { ...results, mailMessages };
     },
+    poll: async (messages, style = 'NOANSI') => {
+      const all = [];
+      for (const message of messages) {
+        if (message && message.mail) {
+          all.push(message);
+          continue;
+        }
+        const bytes = bytesOf(message, 'a message');
+        const mail = await decodeMail(core, bytes);
+        all.push(mail ? { mail } : bytes);
+      }
+      return core.pollText(all, style);
+    },
+    decodeMail: (bytes) => decodeMail(core, bytesOf(bytes, 'a message')),
     looksLikeMail: (bytes) =>
-      withBytes(bytesOf(bytes, 'a message'), (b, size) => m._pd_looks_like_mail(b, size) === 1),
+      withBytes(bytesOf(bytes, 'a message'), (b, size) => m._polldeck_is_mail(b, size) === 1),
     mailboxMessages: (bytes) =>
-      withBytes(bytesOf(bytes, 'a message'), (b, size) => json(m._pd_mailbox(b, size))).messages,
-    unreadMessages: (mail) => giveMail(mail).messages,
-    readMail: (mail, style = 'NOANSI') => {
-      giveShownMail(mail);
-      return withFile(withText(style, (s) => json(m._pd_read_mail(s))));
-    },
+      withBytes(bytesOf(bytes, 'a message'), (b, size) => {
+        const bounds = listed(() => m._polldeck_mailbox_messages(b, size, 0, 0),
+                              (at, n) => m._polldeck_mailbox_messages(b, size, at, n), 2);
+        const messages = [];
+        for (let i = 0; i < bounds.length; i += 2) messages.push([bounds[i], bounds[i + 1]]);
+        return messages;
+      }),
+    unreadMessages: (mail) =>
+      withMail(mail, (handle, parts) => wantedParts(handle, m._polldeck_mail_unread).map((n) => parts[n])),
     marks: (text) =>
-      withBytes(bytesOf(text, 'a text'), (b, size) => json(m._pd_marks(b, size))).marks,
+      withBytes(bytesOf(text, 'a text'), (b, size) => {
+        if (m._polldeck_marks_find(b, size, outAt(0)) !== OK) throw new Error('Polldeck ran out of memory');
+        const marks = u32(outAt(0));
+        try {
+          const all = [];
+          for (let i = 0, n = m._polldeck_marks_count(marks); i < n; ++i) {
+            all.push({
+              line: m._polldeck_marks_line(marks, i) >>> 0,
+              column: m._polldeck_marks_column(marks, i) >>> 0,
+              length: m._polldeck_marks_length(marks, i) >>> 0,
+              datastring: m.UTF8ToString(m._polldeck_marks_datastring(marks, i)),
+              number: m.UTF8ToString(m._polldeck_marks_number(marks, i)),
+              quoted: m._polldeck_marks_quoted(marks, i) === 1,
+            });
+          }
+          return all;
+        } finally {
+          m._polldeck_marks_free(marks);
+        }
+      }),
   };
+  return core;
 }
 
 // A core of its own: its questionnaires are its own, whatever other cores do.

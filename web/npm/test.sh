@@ -30,7 +30,7 @@ listed=$(cd "$build/npm/polldeck" && npm publish --dry-run --offline --json 2>/d
          node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{
            const j=JSON.parse(s); const r=j.files?j:Object.values(j)[0];
            console.log(r.files.map(f=>f.path).sort().join(" "))})')
-[ "$listed" = "LICENSE README.md core.js package.json polldeck.d.ts polldeck.js" ] ||
+[ "$listed" = "LICENSE README.md core.js mail.js package.json polldeck.d.ts polldeck.js" ] ||
   { echo "npm would publish: $listed"; exit 1; }
 echo "npm publish --dry-run lists: $listed"
 

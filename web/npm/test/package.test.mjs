@@ -32,9 +32,39 @@ function native(dir, args, { input = '', output, keep = false } = {}) {
   return { status: run.status, err: run.stderr.toString(), file };
 }
 
-// The shipped examples but mail.eml: the core reads a message's bytes as they
-// stand, where the program reads a mail as its mail reader shows it.
+// Mail of our own as a mail program writes it: what plain text shows of each
+// is not what a mail reader shows.
+const header = (type, encoding = '7bit', from = 'Hanna <hanna@lantern.example>',
+                date = 'Mon, 13 Mar 2023 08:00:00 +0000') =>
+  `From: ${from}\r\nTo: list@lantern.example\r\nSubject: my string\r\nDate: ${date}\r\n` +
+  `MIME-Version: 1.0\r\nContent-Type: ${type}\r\nContent-Transfer-Encoding: ${encoding}\r\n\r\n`;
+const base64 = (text) => Buffer.from(text).toString('base64').replace(/.{76}/g, '$&\r\n');
+const mails = {
+  'soft-break.eml': header('text/plain; charset=utf-8', 'quoted-printable') +
+    'Hello all,\r\n... PD001:CADADBDAAC=\r\nKCBBBB\r\n',
+  'base64.eml': header('text/plain; charset=utf-8', 'base64') +
+    base64('Hello all,\n... PD001:CADADBDAACKCBBBA\nHanna\n') + '\r\n',
+  'html-only.eml': header('text/html; charset=utf-8', 'base64') +
+    base64('<html><body><p>Hello all,</p><p>... PD001:CADADBDAACKCBBBB</p></body></html>') + '\r\n',
+  'alternative.eml': header('multipart/alternative; boundary="b1"') +
+    '--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello all,\r\n... PD001:CADADBDAACKCBBBB\r\n' +
+    '--b1\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n' +
+    '<p>Hello all,</p><p>... PD001:CADADBDA=\r\nACKCBBBB</p>\r\n--b1--\r\n',
+};
+// A mailbox with two messages of Hanna's, the later one counting, and Tom's.
+const mailbox = [
+  ['Mon, 13 Mar 2023 08:00:00 +0000', 'Hanna <hanna@lantern.example>', '... PD001:AAAAAAAAAAAAAAAA'],
+  ['Mon, 13 Mar 2023 09:00:00 +0000', 'Tom <tom@harbour.example>', '... PD001:CADADBDAACKCBBBB'],
+  ['Tue, 14 Mar 2023 08:00:00 +0000', 'Hanna <hanna@lantern.example>', '... PD001:BBBBBBBBBBBBBBBB'],
+].map(([date, from, vote]) => `From someone@example Mon Mar 13 08:00:00 2023\n` +
+  header('text/plain', 'quoted-printable', from, date).replace(/\r\n/g, '\n') +
+  `${vote.slice(0, 14)}=\n${vote.slice(14)}\n\n`).join('');
+
+// The shipped examples and mail; the core reads mail as the program's mail
+// reader shows it.
 const messages = {
+  'mail.eml': example('mail.eml'),
+  ...mails,
   'message.txt': example('message.txt'),
   'old-message.txt': example('old-message.txt'),
   'echo-area.txt': example('echo-area.txt'),
@@ -58,7 +88,7 @@ describe('read', () => {
         const what = `${name} ${style}`;
         const expected = native(dir, ['READ', 'questionnaires/', name, 'report.txt', style],
                                 { output: 'report.txt' });
-        const result = core.read(fs.readFileSync(path.join(dir, name)), style);
+        const result = await core.read(fs.readFileSync(path.join(dir, name)), style);
         assert.deepEqual(result.file, expected.file, what);
         assert.equal(result.text, new TextDecoder().decode(expected.file).replace(/\r\n/g, '\n'),
                      what);
@@ -71,26 +101,39 @@ describe('read', () => {
   it('gives the profile as data: answers, registration, short and tampered', async () => {
     const core = await polldeck.load();
     core.addQuestionnaire('PD002.cfg', ageSmoke);
-    const registered = core.read(messages['registered.txt']);
+    const registered = core.readText(messages['registered.txt']);
     assert.equal(registered.kind, 'profile');
     assert.deepEqual(registered.profile, {
       datastring: '... PD002:B0AB12', number: '002', name: 'PD002.cfg',
       answers: [{ question: 0, answer: 1, questionText: 'What is your age?', answerText: '20 or over' }],
       registered: true, registration: 'AB12', short: false, tampered: false,
     });
-    const full = core.read(example('message.txt')).profile;
+    const full = core.readText(example('message.txt')).profile;
     assert.equal(full.answers.length, core.questionnaires().find((q) => q.number === '001').questions.length);
-    const short = core.read(messages['short.txt']);
+    const short = core.readText(messages['short.txt']);
     assert.deepEqual([short.kind, short.profile.short, short.profile.tampered], ['short', true, false]);
-    const tampered = core.read(messages['tampered.txt']);
+    const tampered = core.readText(messages['tampered.txt']);
     assert.deepEqual([tampered.kind, tampered.profile.short, tampered.profile.tampered],
                      ['tampered', false, true]);
     // The answers it holds up to the one that names none.
     assert.equal(tampered.profile.answers.length, 15);
     for (const name of ['none.txt', 'missing.txt']) {
-      const result = core.read(messages[name]);
+      const result = core.readText(messages[name]);
       assert.equal(result.profile, null, name);
     }
+  });
+
+  it('reads mail as a mail reader shows it, and plain text as it stands', async () => {
+    const core = await polldeck.load();
+    for (const [name, mail] of Object.entries(mails)) {
+      const read = await core.read(mail);
+      assert.deepEqual([read.kind, read.messages], ['profile', 1], name);
+      assert.match(read.profile.datastring, /^\.\.\. PD001:CADADBDAACKCBB/, name);
+      // Its bytes as plain text are another thing: what the package read before.
+      assert.notDeepEqual(core.readText(mail).file, read.file, name);
+    }
+    const text = 'From: is not a header here\n... PD001:CADA\n';
+    assert.deepEqual(await core.read(text), core.readText(text));
   });
 });
 
@@ -157,6 +200,17 @@ describe('poll', () => {
     }
     assert.equal((await polldeck.poll(['nothing'])).kind, 'notfound');
   });
+
+  it('counts mail as POLL does: one vote per sender, their latest', async () => {
+    const files = { 'votes.mbox': mailbox, 'base64.eml': mails['base64.eml'] };
+    const dir = folder(files);
+    const expected = native(dir, ['POLL', 'questionnaires/', 'results.txt', 'CSV',
+                                  ...Object.keys(files)], { output: 'results.txt' });
+    const results = await polldeck.poll(Object.values(files), 'CSV');
+    assert.deepEqual([results.kind, results.writers, results.datastrings, results.mailMessages],
+                     ['results', 2, 4, 4]);
+    assert.deepEqual(results.file, expected.file);
+  });
 });
 
 describe('questionnaires', () => {
@@ -166,7 +220,7 @@ describe('questionnaires', () => {
                      { added: true, number: '002', name: 'PD002.cfg', message: '' });
     assert.deepEqual(one.questionnaires().map((q) => q.name), ['PD001.cfg', 'PD002.cfg', 'PD100.cfg']);
     assert.deepEqual(two.questionnaires().map((q) => q.name), ['PD001.cfg', 'PD100.cfg']);
-    assert.equal(two.read('... PD002:AB').kind, 'missing');
+    assert.equal(two.readText('... PD002:AB').kind, 'missing');
     assert.deepEqual(one.questionnaires()[1].questions[1], { text: 'Do you smoke?', answers: ['Yes', 'No'] });
     assert.equal(one.addQuestionnaire('notes.txt', '').added, false);
     assert.equal(one.addQuestionnaire('PD003.cfg', '/003-002/0006@\nbroken\n').message,
@@ -175,9 +229,26 @@ describe('questionnaires', () => {
     assert.deepEqual(one.questionnaires().map((q) => q.name), ['PD001.cfg', 'PD100.cfg']);
   });
 
+  it('shows a questionnaire written on DOS in its letters, and keeps its bytes in files', async () => {
+    // In code page 437, 0x82 is e acute.
+    const dos = Buffer.from('/004/001/0003@\r\nCaf\x82 or tea?\r\nCaf\x82\r\nTea\r\n@\r\n', 'latin1');
+    const dir = folder({ 'questionnaires/PD004.cfg': dos, 'm.txt': '... PD004:A\r\n' });
+    const core = await polldeck.load();
+    core.addQuestionnaire('PD004.cfg', dos);
+    const [question] = core.questionnaires().find((q) => q.number === '004').questions;
+    assert.deepEqual(question, { text: 'Caf\u00e9 or tea?', answers: ['Caf\u00e9', 'Tea'] });
+    const read = core.readText('... PD004:A\r\n');
+    assert.match(read.text, /Caf\u00e9 or tea\?\nCaf\u00e9\n/);
+    const expected = native(dir, ['READ', 'questionnaires/', 'm.txt', 'report.txt', 'NOANSI'],
+                            { output: 'report.txt' });
+    assert.deepEqual(read.file, expected.file);
+    assert.ok(read.file.includes(0x82));
+  });
+
   it('refuses what is neither text nor bytes', async () => {
     const core = await polldeck.load();
-    assert.throws(() => core.read(42), TypeError);
+    assert.throws(() => core.readText(42), TypeError);
+    await assert.rejects(core.read(42), TypeError);
     assert.throws(() => core.make('001', 'CADA'), TypeError);
   });
 });

@@ -11,7 +11,7 @@ import {
 
 async function uses(): Promise<void> {
   const core: Polldeck = await load();
-  const result = core.read(new Uint8Array([46]), 'MAIL');
+  const result = await core.read(new Uint8Array([46]), 'MAIL');
   if (result.profile) {
     const profile: Profile = result.profile;
     const first: string = profile.answers[0].answerText;
@@ -28,7 +28,10 @@ async function uses(): Promise<void> {
   }
   const marks: Mark[] = core.marks('text');
   const quoted: boolean = marks[0].quoted;
-  core.poll([new ArrayBuffer(1), 'text'], 'CSV');
+  core.pollText([new ArrayBuffer(1), 'text'], 'CSV');
+  const text: string = core.readText('... PD001:CA').text;
+  const polled: Promise<{ kind: string }> = core.poll(['text']);
+  void text, polled;
   void file, datastring, quoted;
 
   // Mail as a MIME parser took it apart, its forwarded messages given as asked.
@@ -41,8 +44,9 @@ async function uses(): Promise<void> {
   ];
   for (const part of core.unreadMessages(mail)) part.message = { from: [], date: NaN, body: null };
   const seen: number = core.readMail(mail, 'MAIL').messages;
-  const counted: number | undefined = core.poll([{ mail }, 'text']).mailMessages;
-  void seen, counted;
+  const counted: number | undefined = core.pollText([{ mail }, 'text']).mailMessages;
+  const decoded: MailMessage[] | null = await core.decodeMail('From: x@y.example\n\nhi');
+  void seen, counted, decoded;
   // @ts-expect-error: a part names its type
   const untyped: MailPart = { parts: [] };
   // @ts-expect-error: From is its entries, not one address
@@ -50,7 +54,9 @@ async function uses(): Promise<void> {
   void untyped, oneAddress;
 
   // @ts-expect-error: a message is text or bytes
-  core.read(42);
+  core.readText(42);
+  // @ts-expect-error: read takes mail apart, which takes a while
+  void core.read('x').kind;
   // @ts-expect-error: choices are numbers
   core.make('001', ['A']);
   // @ts-expect-error: the shared functions return promises

@@ -1,8 +1,6 @@
-# The page's core: READ, MAKE, EDIT and POLL on questionnaires held in memory,
-# behind a small C interface. Built natively for the tests and with
-# Emscripten for the browser.
-
-# The shipped questionnaires, built in as they are stored.
+# The shipped questionnaires, built into libpolldeck as they are stored, for
+# polldeck_set_add_builtin: the page, the npm package and the extension start
+# from them. Sets POLLDECK_BUILTIN_SOURCE to the generated source file.
 file(GLOB builtin_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/questionnaires/*.cfg)
 list(SORT builtin_files)
 set(POLLDECK_BUILTIN_ARRAYS "")
@@ -21,16 +19,6 @@ foreach(path IN LISTS builtin_files)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
   math(EXPR index "${index} + 1")
 endforeach()
-configure_file(builtin_questionnaires.cpp.in
-  ${CMAKE_CURRENT_BINARY_DIR}/builtin_questionnaires.cpp @ONLY)
-
-add_library(polldeck_web STATIC
-  json.cpp
-  choices.cpp
-  builtin_shelf.cpp
-  marks.cpp
-  mail.cpp
-  polldeck_web.cpp
-  ${CMAKE_CURRENT_BINARY_DIR}/builtin_questionnaires.cpp
-)
-target_link_libraries(polldeck_web PUBLIC polldeck_shelf polldeck_mail_text)
+set(POLLDECK_BUILTIN_SOURCE ${PROJECT_BINARY_DIR}/builtin_questionnaires.cpp)
+configure_file(${PROJECT_SOURCE_DIR}/src/lib/builtin_questionnaires.cpp.in
+  ${POLLDECK_BUILTIN_SOURCE} @ONLY)

@@ -1,4 +1,4 @@
-#include "web/marks.h"
+#include "datastring/marks.h"
 
 #include <algorithm>
 #include <string>

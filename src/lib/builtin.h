@@ -1,9 +1,7 @@
-// The shipped questionnaire files, built into the page at build time.
+// The shipped questionnaire files, built into the library at build time.
 #pragma once
 
 #include <cstddef>
-
-#include "shelf/shelf.h"
 
 struct BuiltinFile {
   const char* name;
@@ -13,6 +11,3 @@ struct BuiltinFile {
 
 extern const BuiltinFile kBuiltinQuestionnaires[];
 extern const std::size_t kBuiltinQuestionnaireCount;
-
-// A shelf holding the built-in questionnaires only.
-Shelf builtinShelf();

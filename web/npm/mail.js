@@ -1,12 +1,13 @@
-// Mail on the page: postal-mime takes a message apart as a browser's mail
-// parser, and the core is handed its parts as postal-mime took them. Which of
-// them a reader sees, and how each one shows, is the core's to decide, as the
-// program's mail reader decides. Built into one module with postal-mime by the
-// page's build.
+// Mail for the package's core: postal-mime takes a message apart as a
+// browser's mail parser, and the core is handed its parts as postal-mime took
+// them. Which of them a reader sees, and how each one shows, is the core's to
+// decide, as the program's mail reader decides. Built into one module with
+// postal-mime by the web build, so that the package, the page and the
+// extension fetch and depend on nothing.
 import PostalMime, { addressParser } from 'postal-mime';
 
 // A part of postal-mime's parse as the core takes it (MailPart in
-// npm/polldeck.d.ts).
+// polldeck.d.ts).
 const partOf = (node) => ({
   type: node.contentType?.parsed?.value || '',
   format: node.contentType?.parsed?.params?.format || '',

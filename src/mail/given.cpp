@@ -1,27 +1,23 @@
-#include "web/mail.h"
-
-#include <cstdint>
-
-#include "mail/mailbox.h"
+#include "mail/given.h"
 
 namespace {
 
 using Shape = MailPart::Shape;
 
 // Where part number n stands among the open parts; -1 when it is not open.
-int openAt(const PageMail& mail, int n) {
+int openAt(const GivenMail& mail, int n) {
   for (std::size_t i = mail.open.size(); i-- > 0;)
     if (mail.open[i].number == n) return static_cast<int>(i);
   return -1;
 }
 
 // The open parts after the one at at are given all they hold.
-void closeAfter(PageMail& mail, int at) {
+void closeAfter(GivenMail& mail, int at) {
   while (mail.open.size() > static_cast<std::size_t>(at) + 1) mail.open.pop_back();
 }
 
 // A new part, numbered next.
-int numbered(PageMail& mail, MailPart& part) {
+int numbered(GivenMail& mail, MailPart& part) {
   part.content = mail.given.size();
   mail.given.emplace_back();
   return static_cast<int>(part.content);
@@ -29,7 +25,7 @@ int numbered(PageMail& mail, MailPart& part) {
 
 }  // namespace
 
-void addMailFrom(PageMail& mail, FromEntry entry, std::string_view address) {
+void addMailFrom(GivenMail& mail, FromEntry entry, std::string_view address) {
   if (entry == FromEntry::kMember && !mail.from.empty() && mail.from.back().group)
     mail.from.back().members.emplace_back(address);
   else if (entry == FromEntry::kGroup)
@@ -38,7 +34,7 @@ void addMailFrom(PageMail& mail, FromEntry entry, std::string_view address) {
     mail.from.push_back({std::string(address), false, {}});
 }
 
-int addMailMessage(PageMail& mail, int in, double date) {
+int addMailMessage(GivenMail& mail, int in, double date) {
   MailMessage start;
   start.sender = mailSender(mail.from);
   mail.from.clear();
@@ -55,7 +51,7 @@ int addMailMessage(PageMail& mail, int in, double date) {
   }
   int at = openAt(mail, in);
   if (at < 0) return -1;
-  PageMail::Open holder = mail.open[static_cast<std::size_t>(at)];
+  GivenMail::Open holder = mail.open[static_cast<std::size_t>(at)];
   if (holder.part->shape != Shape::kMessage || mail.given[static_cast<std::size_t>(in)].message ||
       holder.depth > kDeepestPart)
     return -1;
@@ -65,11 +61,11 @@ int addMailMessage(PageMail& mail, int in, double date) {
   return in;
 }
 
-int addMailPart(PageMail& mail, int in, std::string_view type, std::string_view format,
+int addMailPart(GivenMail& mail, int in, std::string_view type, std::string_view format,
                 std::string_view delsp, std::string_view disposition) {
   int at = openAt(mail, in);
   if (at < 0) return -1;
-  PageMail::Open holder = mail.open[static_cast<std::size_t>(at)];
+  GivenMail::Open holder = mail.open[static_cast<std::size_t>(at)];
   Shape shape = holder.part->shape;
   if (holder.depth > kDeepestPart || shape == Shape::kLeaf ||
       (shape == Shape::kMessage &&
@@ -88,8 +84,8 @@ int addMailPart(PageMail& mail, int in, std::string_view type, std::string_view 
   part.format = format;
   part.delsp = delsp;
   part.disposition = disposition;
-  // The page's parser takes a multipart apart, and gives a message/rfc822
-  // part's message whole, for the page to take apart in its turn.
+  // The parser takes a multipart apart, and gives a message/rfc822 part's
+  // message whole, for its caller to take apart in its turn.
   if (isMailType(part, "multipart", "*"))
     part.shape = Shape::kMultipart;
   else if (isMailType(part, "message", "rfc822"))
@@ -99,7 +95,7 @@ int addMailPart(PageMail& mail, int in, std::string_view type, std::string_view 
   return n;
 }
 
-WantedMail wantedMail(const PageMail& mail) {
+WantedMail wantedMail(const GivenMail& mail) {
   WantedMail wanted;
   for (const MailPart& message : mail.messages) {
     MailWalk::shownParts(message, [&](const MailPart& part) {
@@ -114,12 +110,12 @@ WantedMail wantedMail(const PageMail& mail) {
   return wanted;
 }
 
-void addMailContent(PageMail& mail, int part, std::string_view bytes) {
+void addMailContent(GivenMail& mail, int part, std::string_view bytes) {
   if (part >= 0 && static_cast<std::size_t>(part) < mail.given.size())
     mail.given[static_cast<std::size_t>(part)].content = bytes;
 }
 
-std::vector<ShownMessage> shownMail(const PageMail& mail) {
+std::vector<ShownMessage> shownMail(const GivenMail& mail) {
   std::vector<ShownMessage> shown;
   MailSink sink;
   sink.message = [&shown](const MailMessage& m) {
@@ -134,31 +130,4 @@ std::vector<ShownMessage> shownMail(const PageMail& mail) {
   });
   for (const MailPart& message : mail.messages) walk.show(message);
   return shown;
-}
-
-MessageScan scanMail(const std::vector<ShownMessage>& messages) {
-  MarkerScanner scanner;
-  for (const ShownMessage& message : messages) {
-    scanner.nextMessage();
-    scanner.feed(message.text);
-  }
-  MessageScan scan;
-  scanner.finish(scan);
-  scan.opened = true;
-  return scan;
-}
-
-void pollPageMail(ShelfPoll& poll, const std::vector<ShownMessage>& messages) {
-  for (const ShownMessage& message : messages)
-    pollMail(poll, message.sender, message.date, message.text);
-}
-
-std::vector<std::pair<std::size_t, std::size_t>> mailboxMessages(std::string_view bytes) {
-  std::vector<std::pair<std::size_t, std::size_t>> messages;
-  if (!startsMailbox(bytes)) return messages;
-  MailboxCutter cutter(bytes);
-  std::int64_t start = 0, end = 0;
-  while (cutter.next(start, end))
-    messages.emplace_back(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
-  return messages;
 }
