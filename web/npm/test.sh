@@ -2,8 +2,9 @@
 # The npm package as a user gets it: the tarball the web build packs
 # (cmake --workflow --preset web) installed into an empty project with no
 # registry, its declarations checked with TypeScript, and its results compared
-# with the native program's (cmake --workflow --preset test). Also checks that
-# publishing would ship only the files a user needs.
+# with the native program's (cmake --workflow --preset test), on the machine's
+# Node and on the Node that Debian 12 ships (18, see debian-node.sh). Also
+# checks that publishing would ship only the files a user needs.
 set -euo pipefail
 web=$(cd "$(dirname "$0")/.." && pwd)
 repo=$(dirname "$web")
@@ -34,5 +35,9 @@ listed=$(cd "$build/npm/polldeck" && npm publish --dry-run --offline --json 2>/d
   { echo "npm would publish: $listed"; exit 1; }
 echo "npm publish --dry-run lists: $listed"
 
-POLLDECK_REPO=$repo POLLDECK_NATIVE=${POLLDECK_NATIVE:-$repo/build/polldeck} \
-  node --test --test-reporter=spec package.test.mjs
+debian_node=$("$web/npm/debian-node.sh" "$build")
+for run in node "$debian_node"; do
+  echo "# the package's test on Node $("$run" --version) ($run)"
+  POLLDECK_REPO=$repo POLLDECK_NATIVE=${POLLDECK_NATIVE:-$repo/build/polldeck} \
+    "$run" --test --test-reporter=spec package.test.mjs
+done
