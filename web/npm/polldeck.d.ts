@@ -68,7 +68,8 @@ export interface Profile {
   tampered: boolean;
 }
 
-export type Failure = 'notfound' | 'missing' | 'malformed';
+/** unsupported: a kind of message this core reads only in another way (mail, with read). */
+export type Failure = 'notfound' | 'missing' | 'malformed' | 'unsupported';
 
 interface Result<Kind extends string> {
   kind: Kind;
@@ -114,7 +115,7 @@ export interface EditedResult extends Result<'edited' | 'unplaced' | Failure> {
   datastring: string;
 }
 
-export type PollResult = Result<'results' | 'notfound' | 'malformed'> & {
+export type PollResult = Result<'results' | 'notfound' | 'malformed' | 'unsupported'> & {
   /** With results: every datastring met, a writer's repeated ones too. */
   datastrings?: number;
   /** With results: the writers whose votes count. */
@@ -185,7 +186,7 @@ export interface Polldeck {
    * quoted-printable and base64 decoded, HTML as its text, the plain part of an alternative.
    * messages is set for mail. */
   read(message: Bytes, style?: ReadStyle): Promise<ReadResult | MailReadResult>;
-  /** READ of the message's bytes as plain text, at once; mail is not decoded. */
+  /** READ of a message that is not mail, at once; mail is refused (kind unsupported). */
   readText(message: Bytes, style?: ReadStyle): ReadResult;
   /** MAKE with the answers chosen; incomplete at the first question without one. */
   make(number: string, choices: Choices): MadeResult;

@@ -28,7 +28,7 @@ const OK = 0;
 const NOT_FOUND = 1;
 const BAD_ANSWER = 6;
 const UNPLACED = 10;
-const failures = { 1: 'notfound', 2: 'missing', 3: 'malformed' };
+const failures = { 1: 'notfound', 2: 'missing', 3: 'malformed', 9: 'unsupported' };
 const verdicts = ['profile', 'short', 'tampered'];
 const FROM = { mailbox: 0, group: 1, member: 2 };
 
@@ -100,7 +100,9 @@ function polldeckOf(m) {
   }
   startSet();
   const setError = () => m.UTF8ToString(m._polldeck_set_error(set));
-  const said = () => m.UTF8ToString(m._polldeck_set_error_console(set));
+  // A failure as the program says it; one only a face has (a kind it cannot
+  // read) as the library names it.
+  const said = () => m.UTF8ToString(m._polldeck_set_error_console(set)) || `${setError()}\n`;
   const refused = (status, error) => {
     throw new Error(`${m.UTF8ToString(m._polldeck_status_text(status))}: ${error}`);
   };
@@ -311,16 +313,22 @@ function polldeckOf(m) {
       const tally = m._polldeck_tally_new(set);
       if (!tally) throw new Error('Polldeck ran out of memory');
       try {
+        const tallyError = () => `${m.UTF8ToString(m._polldeck_tally_error(tally))}\n`;
         let mailMessages = null;
         for (const message of all) {
+          let status;
           if (message.mail) {
-            withShownMail(message.mail, (handle) => {
-              m._polldeck_tally_add_mail(tally, handle);
+            status = withShownMail(message.mail, (handle) => {
               mailMessages = (mailMessages || 0) + m._polldeck_mail_shown(handle);
+              return m._polldeck_tally_add_mail(tally, handle);
             });
           } else {
-            withBytes(message, (b, size) => m._polldeck_tally_add(tally, b, size));
+            status = withBytes(message, (b, size) => m._polldeck_tally_add(tally, b, size));
           }
+          // A message the core cannot read here is refused by name; a malformed
+          // questionnaire stops the count, as the results say.
+          if (status === 9) return { kind: 'unsupported', text: tallyError(), file: null };
+          if (status !== OK && !failures[status]) refused(status, tallyError());
         }
         const chosen = styleOf(style);
         const status = m._polldeck_tally_file(tally, chosen, outAt(1), outAt(2));
@@ -335,9 +343,8 @@ function polldeckOf(m) {
           results = { kind: 'results', text: taken(0), file,
                       datastrings: m._polldeck_tally_datastrings(tally), writers };
         } else {
-          if (!failures[status]) refused(status, m.UTF8ToString(m._polldeck_tally_error(tally)));
-          results = { kind: failures[status], text: `${m.UTF8ToString(m._polldeck_tally_error(tally))}\n`,
-                      file: null };
+          if (!failures[status]) refused(status, tallyError());
+          results = { kind: failures[status], text: tallyError(), file: null };
         }
         return mailMessages === null ? results : { ...results, mailMessages };
       } finally {
