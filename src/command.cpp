@@ -18,6 +18,7 @@
 #include "questionnaire/questionnaire.h"
 #include "report/report.h"
 #include "report/style.h"
+#include "safe_text.h"
 #include "terminal.h"
 #include "unpack/packing.h"
 
@@ -82,7 +83,7 @@ void tellWhenTheKeyboardIsRead() {
 void refuseToWriteOver(const std::string& questionnaire_path, const std::string& output_path) {
   if (!sameFile(questionnaire_path, output_path)) return;
   *con_err << format("\"%s\" is the questionnaire itself; MAKE will not write over it...\n",
-                     output_path.c_str())
+                     safeText(output_path).c_str())
            << std::flush;
   cleanExit(1);
 }
@@ -93,7 +94,7 @@ void refuseToWriteOver(const std::string& questionnaire_path, const std::string&
 void refuseToEmptyAForeignFile(const std::string& output_path) {
   if (!fileHasBytes(output_path) || beginsWithBanner(output_path)) return;
   *con_err << format("\"%s\" is not a Polldeck datastring file; MAKE will not write over it...\n",
-                     output_path.c_str())
+                     safeText(output_path).c_str())
            << std::flush;
   cleanExit(1);
 }
@@ -106,7 +107,7 @@ void refuseToEditCompressed(const std::string& path) {
   failWith(
       format("\"%s\" is compressed with %s; EDIT can't rewrite a compressed file in place. "
              "Unpack it first (%s -d), then edit it.",
-             path.c_str(), packingName(kind), packingName(kind)));
+             safeText(path).c_str(), packingName(kind), packingName(kind)));
 }
 
 // EDIT writes its change back into the file it read, which in a message base
@@ -118,7 +119,7 @@ void refuseToEditBase(const std::string& path) {
   failWith(
       format("\"%s\" is a %s; EDIT changes a datastring only in a message file of its own. "
              "Save the message as a file from your message reader, then edit that.",
-             path.c_str(), kind.c_str()));
+             safeText(path).c_str(), kind.c_str()));
 }
 
 void runMode(int argc, const char* const* argv) {

@@ -6,6 +6,7 @@
 #include "exit_platform.h"
 #include "format.h"
 #include "polldeck.h"
+#include "safe_text.h"
 
 void cleanExit(int status) {
   umem.clear();
@@ -35,7 +36,7 @@ void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::
 #endif
 
 std::string cantOpenMessage(const std::string& path) {
-  return format("Can't open \"%s\"...\n", path.c_str());
+  return format("Can't open \"%s\"...\n", safeText(path).c_str());
 }
 
 std::string outOfMemoryMessage(long long bytes) {
@@ -53,7 +54,7 @@ void failWith(const std::string& message) {
 void refuseOutputOverInput(const std::string& output, const std::string& input, const char* what,
                            const char* mode) {
   if (isStandardStream(output) || isStandardStream(input) || !sameFile(output, input)) return;
-  printErrorLine(format("\"%s\" is the %s \"%s\"; %s will not write over it...", output.c_str(),
-                        what, input.c_str(), mode));
+  printErrorLine(format("\"%s\" is the %s \"%s\"; %s will not write over it...",
+                        safeText(output).c_str(), what, safeText(input).c_str(), mode));
   cleanExit(1);
 }

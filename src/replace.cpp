@@ -6,6 +6,7 @@
 
 #include "format.h"
 #include "replace_platform.h"
+#include "safe_text.h"
 
 namespace {
 
@@ -55,10 +56,10 @@ std::string replaceRefusal(const std::string& path, ReplaceFailure failure) {
       return format(
           "\"%s\" is a symbolic link that another user made in a shared folder; Polldeck will "
           "not write through it...\n",
-          path.c_str());
+          safeText(path).c_str());
     case ReplaceFailure::kChanged:
       return format("\"%s\" was changed by another program while it was being edited...\n",
-                    path.c_str());
+                    safeText(path).c_str());
     case ReplaceFailure::kNone:
     case ReplaceFailure::kCannotWrite:
       break;

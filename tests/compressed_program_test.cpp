@@ -135,6 +135,23 @@ TEST(CompressedProgram, AFileCutShortEndsTheRun) {
   }
 }
 
+// A file named to set the terminal's title and wipe its screen, cut short in
+// a folder POLL counts, is named with its controls as '?'.
+TEST(CompressedProgram, TheNameOfAFileCutShortStaysOffTheTerminal) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "Windows takes no control characters in a file name";
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("counted"));
+  std::string bytes = packed(dir, "gzip -c", shipped("examples/message.txt"));
+  dir.write("counted/list\x1b]0;PWNED\x07\x1b[2J.txt.gz", bytes.substr(0, bytes.size() - 5));
+  RunResult poll = runBinary(
+      dir.root, {"POLL", sourcePath("questionnaires/"), "poll.txt", "NOANSI", "counted/"});
+  EXPECT_EQ(1, poll.status);
+  EXPECT_EQ(
+      "\"counted/list?]0;PWNED??[2J.txt.gz\" is cut short: its gzip data ends before it is "
+      "complete.\n",
+      poll.err);
+}
+
 // One packing is undone, as zcat does; what a packed file inside it holds is
 // not looked for.
 TEST(CompressedProgram, APackedFileInsideAPackedOneIsReadAsStored) {

@@ -201,6 +201,14 @@ TEST(MailModuleProgram, OnlyAModuleThatNobodyElseCanChangeIsLoaded) {
          fs::create_symlink(module, p.bin + "/polldeck-mail.so");
          return refusal(module, "the folder " + p.tree + "/open is writable by anyone");
        }},
+      {"a folder whose name sets the terminal's title, writable by anyone", false,
+       [](ProgramCopy& p) {
+         std::string module = p.placeModule(p.tree + "/open\x1b]0;PWNED\x07");
+         chmod(p.tree + "/open\x1b]0;PWNED\x07", kAnyoneWrites);
+         fs::create_symlink(module, p.bin + "/polldeck-mail.so");
+         return refusal(p.tree + "/open?]0;PWNED?/polldeck-mail.so",
+                        "the folder " + p.tree + "/open?]0;PWNED? is writable by anyone");
+       }},
       {"a module passed over for the next place's", true,
        [](ProgramCopy& p) {
          std::string module = p.whereInstalled();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "support.h"
@@ -176,6 +177,110 @@ TEST(TerminalSafety, AHostileQuestionnaireThroughEveryConsolePath) {
                   "6n\xc2\x9d"
                   "0;t\xc2\x9c\nYes\x7f\x08\x07\tplease\n\n"),
               dir.read("p.txt"));
+  }
+}
+
+// A file name is text nobody at this terminal wrote either: a name that
+// sets the window's title, wipes the screen and asks the terminal for an
+// answer, in a newline and a UTF-8 C1 control too, shows as it stands with
+// each control as '?' in every message that names a file.
+const std::string kHostileName =
+    "list\x1b]0;PWNED\x07\x1b[2J\n\xc2\x9b"
+    "6n";
+const std::string kShownName = "list?]0;PWNED??[2J??6n";
+
+TEST(TerminalSafety, EveryMessageThatNamesAFile) {
+  ScratchDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.file("q"));
+  dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
+  dir.write("msg.txt", "... PD001:BA\r\n");
+  const std::string named = dir.file(kHostileName);
+  const std::string shown = dir.file(kShownName);
+  // A name too long to save beside (253 bytes), so that EDIT says it can't.
+  const std::string unsaveable = kHostileName + std::string(230, 'm');
+  std::string gzip = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", zip = "PK\x03\x04";
+  struct Case {
+    const char* what;
+    std::function<void()> place;  // makes the files the run meets
+    std::vector<std::string> args;
+    std::string input;
+    std::string says;  // a piece of what the error console shows
+  } cases[] = {
+      {"READ: a message file missing",
+       [] {},
+       {"READ", dir.file("q/"), named, dir.file("out.txt"), "NOANSI"},
+       "",
+       "Can't open \"" + shown + "\"..."},
+      {"READ: a folder as the message",
+       [&] { fs::create_directory(named); },
+       {"READ", dir.file("q/"), named, dir.file("out.txt"), "NOANSI"},
+       "",
+       "\"" + shown + "\" is a folder, not a message file..."},
+      {"READ: the questionnaire missing",
+       [&] { fs::create_directory(named); },
+       {"READ", named + "/", dir.file("msg.txt"), dir.file("out.txt"), "NOANSI"},
+       "",
+       "Can't open \"" + shown + "/PD001.cfg\"..."},
+      {"READ: the report over the message",
+       [&] { dir.write(kHostileName, "... PD001:BA\r\n"); },
+       {"READ", dir.file("q/"), named, named, "NOANSI"},
+       "",
+       "\"" + shown + "\" is the message"},
+      {"READ: a report that can't be made",
+       [] {},
+       {"READ", dir.file("q/"), dir.file("msg.txt"), named + "/out.txt", "NOANSI"},
+       "",
+       "Can't open \"" + shown + "/out.txt\"..."},
+      {"POLL: a compressed file cut short in a folder",
+       [&] {
+         fs::create_directory(dir.file("counted"));
+         dir.write("counted/" + kHostileName + ".gz", gzip);
+       },
+       {"POLL", dir.file("q/"), dir.file("results.txt"), "NOANSI", dir.file("counted/")},
+       "",
+       "\"" + dir.file("counted/" + kShownName) + ".gz\""},
+      {"POLL: a damaged zip archive, read past",
+       [&] { dir.write(kHostileName + ".zip", zip); },
+       {"POLL", dir.file("q/"), dir.file("results.txt"), "NOANSI", dir.file("msg.txt"),
+        named + ".zip"},
+       "",
+       shown + ".zip: "},
+      {"MAKE: over a file that is no datastring file",
+       [&] { dir.write(kHostileName, "Bye.\r\n"); },
+       {"MAKE", dir.file("q/PD001.cfg"), named},
+       "",
+       "\"" + shown + "\" is not a"},
+      {"MAKE: a file that can't be made",
+       [] {},
+       {"MAKE", dir.file("q/PD001.cfg"), named + "/made.txt"},
+       "0\n0\n",
+       "\"" + shown + "/made.txt\""},
+      {"EDIT: a compressed file",
+       [&] { dir.write(kHostileName, gzip); },
+       {"EDIT", dir.file("q/"), named},
+       "",
+       "\"" + shown + "\" is compressed with gzip"},
+      {"EDIT: a zip archive",
+       [&] { dir.write(kHostileName, zip + std::string(30, '\0')); },
+       {"EDIT", dir.file("q/"), named},
+       "",
+       "\"" + shown + "\" is a zip archive"},
+      {"EDIT: a change it can't save",
+       [&] { dir.write(unsaveable, "... PD001:AA\r\n"); },
+       {"EDIT", dir.file("q/"), dir.file(unsaveable)},
+       "1\n1\nn\n",
+       "Can't write to \"" + dir.file(kShownName + std::string(230, 'm')) + "\"..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.place();
+    RunResult r = runInProcess(c.args, c.input);
+    EXPECT_EQ("", foreignControl(r.err));
+    EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    for (const auto& entry : fs::directory_iterator(dir.root))
+      if (entry.path().filename() != "q" && entry.path().filename() != "msg.txt")
+        fs::remove_all(entry.path());
   }
 }
 

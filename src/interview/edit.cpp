@@ -63,7 +63,7 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
   // save for it, from the look at what was read to the rename.
   held.lockLikeMail(startsMailbox(held.bytes), [&held] {
     *con_err << format("\"%s\" is locked by a mail program; waiting until it is free...\n",
-                       held.path.c_str())
+                       safeText(held.path).c_str())
              << std::flush;
   });
   ReplaceFailure failure = ReplaceFailure::kChanged;
@@ -75,7 +75,7 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
       bytes = dosFileBytes(editedFileText(PREFIX + amem));
     } else if (!putAnswersInPlace(held.bytes, found, amem, bytes)) {
       reason = format("The datastring in \"%s\" cannot be changed where it stands...\n",
-                      held.path.c_str());
+                      safeText(held.path).c_str());
       return false;
     }
     failure = held.replace(bytes);
@@ -88,7 +88,7 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
 void saveDatastring(HeldFile& held, const Datastring& found) {
   std::string reason;
   if (!saveInto(held, found, reason)) {
-    *con_err << reason << format("Can't write to \"%s\"...\n", out_file_name.c_str())
+    *con_err << reason << format("Can't write to \"%s\"...\n", safeText(out_file_name).c_str())
              << "Your new Polldeck datastring:\n\n"
              << safeText(PREFIX + amem) << "\n\n"
              << std::flush;
@@ -101,13 +101,15 @@ void saveDatastring(HeldFile& held, const Datastring& found) {
 // file would leave a pipe's or a device's reader waiting, and take the place
 // of one of a file's names only. Empty when it may.
 std::string refusalFor(const std::string& path, const FileStamp& stamp) {
-  if (stamp.pipe) return format("\"%s\" is a named pipe, not a message file...\n", path.c_str());
-  if (stamp.device) return format("\"%s\" is a device, not a message file...\n", path.c_str());
+  if (stamp.pipe)
+    return format("\"%s\" is a named pipe, not a message file...\n", safeText(path).c_str());
+  if (stamp.device)
+    return format("\"%s\" is a device, not a message file...\n", safeText(path).c_str());
   if (stamp.regular && stamp.names > 1)
     return format(
         "\"%s\" is one of %llu names of one file (hard links); a saved edit would reach this "
         "name only, so EDIT will not change it...\n",
-        path.c_str(), stamp.names);
+        safeText(path).c_str(), stamp.names);
   return "";
 }
 
@@ -142,7 +144,7 @@ void holdToEdit(const std::string& path, HeldFile& held) {
   HeldFile::Result result = held.hold(path, false);
   if (result == HeldFile::kBusy) {
     *con_err << format("\"%s\" is being edited by another Polldeck; waiting until it is saved...\n",
-                       path.c_str())
+                       safeText(path).c_str())
              << std::flush;
     result = held.hold(path, true);
   }

@@ -7,6 +7,7 @@
 #include "format.h"
 #include "interview/question.h"
 #include "polldeck.h"
+#include "safe_text.h"
 
 std::string madeFileHead(const std::string& prefix) {
   return std::string(PD_SIGN) + "Put the following (tag)line in all your future messages.\n\n" +
@@ -22,7 +23,7 @@ void makeDatastring(const std::string& path) {
   // The file is created before the first question, so a broken-off interview
   // still leaves it behind with what was answered so far.
   if (!out.open(path)) {
-    *con_err << format("Can't open \"%s\"!\n", path.c_str()) << std::flush;
+    *con_err << format("Can't open \"%s\"!\n", safeText(path).c_str()) << std::flush;
     cleanExit(1);
   }
   out.write(madeFileHead(PREFIX));
@@ -35,7 +36,7 @@ void makeDatastring(const std::string& path) {
   }
   out.write(kMadeFileTail);
   if (!out.close()) {
-    *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
+    *con_err << format("Can't write to \"%s\"...\n", safeText(path).c_str()) << std::flush;
     cleanExit(1);
   }
   *con_out << "Done! Your Polldeck datastring has been generated.\n" << '\n';

@@ -5,6 +5,7 @@
 #include "format.h"
 #include "mail/load.h"
 #include "mail/mail.h"
+#include "safe_text.h"
 
 #ifndef POLLDECK_MAIL
 // Built without a mail reader, the program has no module to look for.
@@ -44,13 +45,13 @@ std::string noMailReaderMessage(const std::string& path) {
   std::string said = format(
       "Can't read \"%s\": it is Internet mail, and the module that reads mail, %s, is not "
       "there.",
-      path.c_str(), kMailModule);
+      safeText(path).c_str(), kMailModule);
   // A module passed over for where it lies is why there is none.
   for (const std::string& line : module.passed_over) said += " " + line + ".";
   return said;
 #else
   return format("Can't read \"%s\": it is Internet mail, and this Polldeck reads no mail.",
-                path.c_str());
+                safeText(path).c_str());
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include "messages/packet.h"
 #include "messages/stored.h"
 #include "messages/zip.h"
+#include "safe_text.h"
 
 std::string messageBaseKind(const std::string& path) {
   std::string header, text;
@@ -23,10 +24,11 @@ std::string messageBaseKind(const std::string& path) {
 
 std::string baseDamage(const std::string& path, const BaseReading& reading) {
   if (reading.skipped == 0 && reading.trouble.empty()) return {};
+  // The trouble may name a file too, or quote what the archive says.
   std::string line = path + ": ";
   if (!reading.trouble.empty()) line += reading.trouble + (reading.skipped ? "; " : "");
   if (reading.skipped)
     line +=
         format("%lld damaged message%s skipped", reading.skipped, reading.skipped == 1 ? "" : "s");
-  return line;
+  return safeText(line);
 }

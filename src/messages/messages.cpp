@@ -12,11 +12,12 @@
 #include "messages/jam.h"
 #include "messages/kinds.h"
 #include "messages/stored.h"
+#include "safe_text.h"
 
 namespace {
 
 std::string folderMessage(const std::string& path) {
-  return format("\"%s\" is a folder, not a message file...", path.c_str());
+  return format("\"%s\" is a folder, not a message file...", safeText(path).c_str());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "format.h"
 #include "module/home.h"
 #include "module/trust.h"
+#include "safe_text.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ std::string incompleteBecause(int fd, std::uint64_t size) {
 }
 
 LoadedModule cantUse(const ModuleKind& kind, const std::string& path, const std::string& why) {
-  return {nullptr, std::string("Can't use the ") + kind.what + " " + path + ": " + why};
+  // why may name the module's file too, as dlerror's words do.
+  return {nullptr, safeText(std::string("Can't use the ") + kind.what + " " + path + ": " + why)};
 }
 
 // Loads the module at path once it was found whole, and asks for its
@@ -116,7 +118,8 @@ std::optional<FoundModule> fromPlace(const ModuleKind& kind, const std::string& 
   if (why.empty() && !fixed) why = untrustedBecause(path, st);
   if (!why.empty() && !fixed) {
     if (fd >= 0) ::close(fd);
-    passed_over.push_back(std::string(kNotLoadingNotice) + kind.what + " " + path + ": " + why);
+    passed_over.push_back(
+        safeText(std::string(kNotLoadingNotice) + kind.what + " " + path + ": " + why));
     printErrorLine(passed_over.back());
     return std::nullopt;
   }

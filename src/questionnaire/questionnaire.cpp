@@ -9,6 +9,7 @@
 #include "exit.h"
 #include "format.h"
 #include "polldeck.h"
+#include "safe_text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool headerIsSound(const std::string& text) {
 std::string missingQuestionnaireMessage(const std::string& path) {
   return format(
       "Can't open \"%s\"...\nAre you sure you've installed a cfg file for this PD-string?...\n",
-      path.c_str());
+      safeText(path).c_str());
 }
 
 void indexQuestionnaire(std::string& text, std::size_t length, std::size_t questions,

@@ -7,6 +7,7 @@
 #include "format.h"
 #include "polldeck.h"
 #include "replace.h"
+#include "safe_text.h"
 #include "terminal.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 }
 
 [[noreturn]] void cantWrite(const std::string& path) {
-  *con_err << format("Can't write to \"%s\"...\n", path.c_str()) << std::flush;
+  *con_err << format("Can't write to \"%s\"...\n", safeText(path).c_str()) << std::flush;
   cleanExit(1);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format.h"
+#include "safe_text.h"
 #include "unpack/unpack.h"
 
 const PolldeckUnpacker* unpackers(const std::string& name, std::string& failure) {
@@ -15,7 +16,7 @@ const PolldeckUnpacker* unpackers(const std::string& name, std::string& failure)
                                     : format(
                                           "Can't unpack \"%s\": the module that unpacks "
                                           "compressed files, %s, is not there.",
-                                          name.c_str(), kUnpackModule);
+                                          safeText(name).c_str(), kUnpackModule);
     return nullptr;
   }
   return reinterpret_cast<PolldeckUnpackEntry*>(module.entry)();

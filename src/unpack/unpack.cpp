@@ -5,6 +5,7 @@
 
 #include "exit.h"
 #include "format.h"
+#include "safe_text.h"
 
 namespace {
 
@@ -12,8 +13,9 @@ namespace {
 // processor's cache for whoever reads them next.
 constexpr std::size_t kOutBlock = std::size_t{256} << 10;
 
-std::string unpackFailure(int status, int kind, const std::string& name) {
+std::string unpackFailure(int status, int kind, const std::string& file_name) {
   const char* kind_name = packingName(kind);
+  std::string name = safeText(file_name);
   switch (status) {
     case kUnpackTruncated:
       return format("\"%s\" is cut short: its %s data ends before it is complete.", name.c_str(),
@@ -43,7 +45,7 @@ bool UnpackedBlocks::open(std::function<std::string_view()> next, std::function<
   if (!decoders) return false;
   if (!(decoders->kinds & (1 << kind))) {
     failure = format("\"%s\" is compressed with %s, which this Polldeck can't unpack.",
-                     name.c_str(), packingName(kind));
+                     safeText(name).c_str(), packingName(kind));
     return false;
   }
   decoder = decoders->open(kind);

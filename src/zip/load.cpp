@@ -3,6 +3,7 @@
 
 #include "format.h"
 #include "module/load.h"
+#include "safe_text.h"
 
 const PolldeckZip* zipModule(const std::string& name, std::string& failure) {
   static const LoadedModule module =
@@ -12,7 +13,7 @@ const PolldeckZip* zipModule(const std::string& name, std::string& failure) {
         !module.fault.empty()
             ? module.fault
             : format("Can't read \"%s\": the module that reads zip archives, %s, is not there.",
-                     name.c_str(), kZipModule);
+                     safeText(name).c_str(), kZipModule);
     return nullptr;
   }
   return reinterpret_cast<PolldeckZipEntry*>(module.entry)();
