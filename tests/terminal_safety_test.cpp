@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 
+#include "readers/pool.h"
 #include "support.h"
 
 namespace {
@@ -282,6 +283,9 @@ TEST(TerminalSafety, EveryMessageThatNamesAFile) {
       if (entry.path().filename() != "q" && entry.path().filename() != "msg.txt")
         fs::remove_all(entry.path());
   }
+  // A reader killed while it read the file is told of by the one that started it.
+  EXPECT_EQ("Can't read \"" + kShownName + "\": its reader was ended by signal 9 (Killed)...\n",
+            readerDiedMessage(kHostileName, 9));
 }
 
 TEST(TerminalSafety, TheCheckTellsTheProgramsOwnControlsFromForeignOnes) {

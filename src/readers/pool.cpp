@@ -7,6 +7,7 @@
 #include "blocks.h"
 #include "exit.h"
 #include "format.h"
+#include "safe_text.h"
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #define POLLDECK_POOL 1
@@ -488,7 +489,8 @@ void Pool::finishUnless(const std::function<bool()>& enough) {
 
 void Pool::end() { workers->endAsked(*this); }
 
-std::string readerDiedMessage(const std::string& path, int wait_status) {
+std::string readerDiedMessage(const std::string& file, int wait_status) {
+  std::string path = safeText(file);
   if (WIFSIGNALED(wait_status))
     return format("Can't read \"%s\": its reader was ended by signal %d (%s)...\n", path.c_str(),
                   WTERMSIG(wait_status), ::strsignal(WTERMSIG(wait_status)));
@@ -517,7 +519,8 @@ void Pool::finish() {}
 void Pool::finishUnless(const std::function<bool()>&) {}
 void Pool::end() {}
 std::string readerDiedMessage(const std::string& path, int) {
-  return format("Can't read \"%s\": its reader ended before it was done...\n", path.c_str());
+  return format("Can't read \"%s\": its reader ended before it was done...\n",
+                safeText(path).c_str());
 }
 
 #endif
