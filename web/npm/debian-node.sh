@@ -16,7 +16,13 @@ if [ ! -x "$run" ]; then
       exit 1
     }
   done
-  version=$(apt-cache madison nodejs | awk '$3 ~ /^18\./ { print $3; exit }')
+  node18() { apt-cache madison nodejs | awk '$3 ~ /^18\./ { print $3; exit }'; }
+  version=$(node18)
+  # A fresh machine may not have read its package lists yet.
+  if [ -z "$version" ] && [ "$(id -u)" = 0 ]; then
+    apt-get update -q >/dev/null
+    version=$(node18)
+  fi
   [ -n "$version" ] || { echo "apt knows no Node 18 of Debian's (is this Debian 12?)" >&2; exit 1; }
   debs=$(mktemp -d)
   trap 'rm -rf "$debs"' EXIT
