@@ -190,9 +190,9 @@ export interface Polldeck {
   readText(message: Bytes, style?: ReadStyle): ReadResult;
   /** MAKE with the answers chosen; incomplete at the first question without one. */
   make(number: string, choices: Choices): MadeResult;
-  /** EDIT's start: the datastring and the answers it holds. */
+  /** EDIT's start: the datastring and the answers it holds; mail is refused (unsupported). */
   find(message: Bytes): FoundResult;
-  /** EDIT with the choices given put in. */
+  /** EDIT with the choices given put in; mail is refused as find refuses it. */
   edit(message: Bytes, choices: Choices): EditedResult;
   /** POLL over the messages, mail as the program counts it: one vote per sender. */
   poll(messages: Iterable<Bytes | { mail: MailMessage[] }>, style?: PollStyle): Promise<PollResult>;

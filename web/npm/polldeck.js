@@ -292,6 +292,10 @@ function polldeckOf(m) {
       }),
     edit: (message, choices) => {
       const answers = answersOf(choices);
+      // EDIT starts by finding the datastring as READ does: a message the core
+      // cannot read here (mail) is refused as find refuses it.
+      const start = core.find(message);
+      if (start.kind !== 'found') return { ...start, file: null, datastring: '' };
       return withBytes(bytesOf(message, 'a message'), (b, size) => withInts(answers, (a, count) => {
         const status = m._polldeck_edit_file(set, b, size, a, count, outAt(0), outAt(1), outAt(2));
         if (status === OK) {

@@ -129,10 +129,12 @@ describe('read', () => {
       const read = await core.read(mail);
       assert.deepEqual([read.kind, read.messages], ['profile', 1], name);
       assert.match(read.profile.datastring, /^\.\.\. PD001:CADADBDAACKCBB/, name);
-      // Read at once, mail is refused by name, never taken for plain text.
-      const refused = core.readText(mail);
-      assert.deepEqual([refused.kind, refused.file], ['unsupported', null], name);
-      assert.match(refused.text, /Internet mail/, name);
+      // Read at once, and so found and edited, mail is refused by name, never
+      // taken for plain text.
+      for (const refused of [core.readText(mail), core.find(mail), core.edit(mail, [1])]) {
+        assert.deepEqual([refused.kind, refused.file || null], ['unsupported', null], name);
+        assert.match(refused.text, /Internet mail/, name);
+      }
     }
     const text = 'From: is not a header here\n... PD001:CADA\n';
     assert.deepEqual(await core.read(text), core.readText(text));
