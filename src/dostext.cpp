@@ -70,19 +70,35 @@ bool dosTextBeginsWith(const std::string& path, std::string_view start) {
 
 DosOutput::~DosOutput() { close(); }
 
+namespace {
+
+// Opens path where its spot is (see findSpot), emptied first with empty;
+// cuttable tells whether what is left behind the written text can be cut off.
+std::FILE* openWhereItIs(const std::string& path, bool empty, bool& cuttable) {
+  cuttable = false;
+  if (path.empty() || isFolder(path)) return nullptr;
+  FileSpot spot;
+  if (findSpot(path, spot) != ReplaceFailure::kNone) return nullptr;
+  bool regular = false;
+  std::FILE* file = openInSpot(spot, empty, regular);
+  // Only a regular file can be cut; anything else is written as it is.
+  cuttable = !empty && regular;
+  return file;
+}
+
+}  // namespace
+
 bool DosOutput::open(const std::string& path) {
   close();
   error = false;
-  if (path.empty() || isFolder(path)) return false;
-  file = std::fopen(path.c_str(), "wb");
+  file = openWhereItIs(path, true, cut_at_close);
   return file != nullptr;
 }
 
 bool DosOutput::openToRewrite(const std::string& path) {
   close();
   error = false;
-  if (path.empty() || isFolder(path)) return false;
-  file = openForRewriting(path, cut_at_close);
+  file = openWhereItIs(path, false, cut_at_close);
   return file != nullptr;
 }
 

@@ -56,7 +56,9 @@ struct DosOutput {
   DosOutput& operator=(const DosOutput&) = delete;
   ~DosOutput();
 
-  // Creates or empties the file. False when it cannot be opened for writing.
+  // Creates or empties the file where its spot is (see findSpot): never
+  // through another user's link in a shared folder, nor through a link put at
+  // its name meanwhile. False when it cannot be opened for writing.
   bool open(const std::string& path);
   // The same for a file written whole and at once, such as a report: its old
   // text is cut off behind the new one when it is closed, not before. A file

@@ -37,17 +37,6 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_ino == second.st_ino;
 }
 
-std::FILE* openForRewriting(const std::string& path, bool& cuttable) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  // Only a regular file can be cut; anything else is written as it is.
-  cuttable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (!file) ::close(fd);
-  return file;
-}
-
 bool cutBehindWritten(std::FILE* file) {
   off_t written = ::ftello(file);
   struct stat st;

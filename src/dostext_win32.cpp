@@ -58,10 +58,4 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
-// The file is emptied as it is opened, so there is never anything to cut.
-std::FILE* openForRewriting(const std::string& path, bool& cuttable) {
-  cuttable = false;
-  return std::fopen(path.c_str(), "wb");
-}
-
 bool cutBehindWritten(std::FILE* /*file*/) { return true; }

@@ -34,6 +34,14 @@ ReplaceFailure findSpot(const std::string& path, FileSpot& spot);
 // tells whether because nothing is there).
 bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent = nullptr);
 
+// Opens the file at the spot's name for writing into it where it stands:
+// created when missing, emptied first with empty, and through no link but
+// the spot's own (see through_link), so that a link put at the name since
+// the spot was found is never written through. regular tells whether it is a
+// regular file, whose rest behind what is written can be cut off. nullptr
+// when it cannot be opened.
+std::FILE* openInSpot(const FileSpot& spot, bool empty, bool& regular);
+
 // Opens the device or pipe that stands at the spot's name for writing into it
 // as it is: never creating anything, and through no link but the spot's own
 // (see through_link). nullptr when no device or pipe stands there.

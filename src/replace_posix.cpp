@@ -178,6 +178,18 @@ bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent) {
   return known;
 }
 
+std::FILE* openInSpot(const FileSpot& spot, bool empty, bool& regular) {
+  int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | (empty ? O_TRUNC : 0) |
+              (spot.through_link ? 0 : O_NOFOLLOW);
+  int fd = ::openat(descriptor(spot.folder), spot.name.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
+}
+
 std::FILE* openDeviceAt(const FileSpot& spot) {
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (spot.through_link ? 0 : O_NOFOLLOW);
   int fd = ::openat(descriptor(spot.folder), spot.name.c_str(), flags);

@@ -93,6 +93,12 @@ bool stampAt(const FileSpot& spot, FileStamp& stamp, bool* absent) {
   return known;
 }
 
+// The file is emptied as it is opened, so there is never anything to cut.
+std::FILE* openInSpot(const FileSpot& spot, bool, bool& regular) {
+  regular = false;
+  return std::fopen(pathOf(spot, spot.name).c_str(), "wb");
+}
+
 // A device is named as it is ("NUL", "CON"), in no folder.
 std::FILE* openDeviceAt(const FileSpot& spot) {
   FileStamp stamp;

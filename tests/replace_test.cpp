@@ -148,6 +148,43 @@ TEST(Replace, EditFollowsALinkAsTheFileToEditOnlyWhereAShellWould) {
   }
 }
 
+// What every mode writes where it stands (MAKE's datastring file, READ's
+// report, the copy of an error or of the usage text) is not written through
+// another user's link in a shared folder either: here one to a file that is
+// not there yet, which would be made.
+TEST(Replace, NoModeWritesThroughAnotherUsersLinkInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making links of other users needs root";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // out stands for the link
+    std::string input;
+  } cases[] = {
+      {"MAKE's datastring file", {"MAKE", "q/PD042.cfg", "out"}, "0\n1\n"},
+      {"READ's report", {"READ", "q/", "msg.txt", "out", "NOANSI"}, ""},
+      {"READ's copy of an error", {"READ", "q/", "none.txt", "out", "NOANSI"}, ""},
+      {"MAKE's copy of the usage text", {"MAKE", "q/PD042.cfg", "out", "more"}, ""},
+  };
+  const LinkCase& foreign = kLinkCases[0];
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeQuestionnaire(dir);
+    dir.write("msg.txt", kMessage);
+    plantLink(dir, foreign, "");
+    fs::remove(dir.file("home/target.txt"));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      bool names_a_file = arg.find_first_of("/.") != std::string::npos;
+      args.push_back(arg == "out"   ? dir.file("shared/out.txt")
+                     : names_a_file ? dir.file(arg)
+                                    : arg);
+    }
+    RunResult r = runInProcess(args, c.input);
+    EXPECT_EQ(1, r.status) << c.name;
+    EXPECT_FALSE(dir.exists("home/target.txt")) << c.name << ": written through the link";
+    EXPECT_EQ((std::vector<std::string>{"out.txt"}), namesIn(dir.file("shared"))) << c.name;
+  }
+}
+
 namespace {
 
 std::function<void()> at_rename;
