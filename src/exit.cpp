@@ -20,20 +20,28 @@ void cleanExit(int status) {
 
 std::string errorFileText(const std::string& message) { return message + "\n"; }
 
-void writeError(const std::string& message) {
+namespace {
+
+void writeErrorFile(const std::string& text) {
   DosOutput out;
   if (!out.open(out_file_name)) return;
-  out.write(errorFileText(message));
+  out.write(text);
   out.close();
 }
 
 #ifdef POLLDECK_LIBRARY
 // The library has no console of its own: what it has to say goes back to its
 // caller through the sink's notices and the calls' errors.
-void printErrorLine(const std::string&) {}
+void printError(const std::string&) {}
 #else
-void printErrorLine(const std::string& text) { *con_err << text << '\n' << std::flush; }
+void printError(const std::string& text) { *con_err << text << std::flush; }
 #endif
+
+}  // namespace
+
+void writeError(const std::string& message) { writeErrorFile(errorFileText(message)); }
+
+void printErrorLine(const std::string& text) { printError(text + "\n"); }
 
 std::string cantOpenMessage(const std::string& path) {
   return format("Can't open \"%s\"...\n", safeText(path).c_str());
@@ -45,10 +53,18 @@ std::string outOfMemoryMessage(long long bytes) {
 
 std::string outOfMemoryMessage() { return outOfMemoryMessage(mostMemoryTaken()); }
 
-void failWith(const std::string& message) {
-  printErrorLine(message);
-  writeError(message);
-  cleanExit(1);
+// Which kind a message is matters only to a caller that takes the failure as
+// a result; the program ends the run the same way for each.
+void failWith(const std::string& message) { failWith(failureOf(ModeKind::kMissing, message)); }
+
+Failure failureOf(ModeKind kind, const std::string& message) {
+  return {kind, message + "\n", errorFileText(message), 1};
+}
+
+void failWith(const Failure& failure) {
+  printError(failure.console);
+  if (!failure.file.empty()) writeErrorFile(failure.file);
+  cleanExit(failure.status);
 }
 
 void refuseOutputOverInput(const std::string& output, const std::string& input, const char* what,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "outcome.h"
+
 // Thrown by cleanExit and caught where the run started, so that every open
 // file is closed and flushed on the way out.
 struct ExitRequest {
@@ -36,6 +38,14 @@ std::string outOfMemoryMessage();
 // Prints message as a line on the error console, copies it into out_file_name
 // with writeError, and ends the run with status 1.
 [[noreturn]] void failWith(const std::string& message);
+
+// The failure as the program says it: its console text on the error console,
+// its file text (when it has one) in place of out_file_name's, and the run
+// ends with its status.
+[[noreturn]] void failWith(const Failure& failure);
+
+// The failure failWith(message) ends a run with.
+Failure failureOf(ModeKind kind, const std::string& message);
 
 // Ends the run with status 1 when output, a file the run is about to write, is
 // input, a file it reads (also through another path, a hard link or a

@@ -35,11 +35,12 @@ void useDatastring(const Datastring& datastring) {
 
 }  // namespace
 
-void failNotFound() {
-  printErrorLine(kNotFoundMessage);
-  writeError(std::string(kNotFoundMessage) + "\n");
-  cleanExit(1);
+Failure notFoundFailure() {
+  std::string line = std::string(kNotFoundMessage) + "\n";
+  return {ModeKind::kNotFound, line, errorFileText(line), 1};
 }
+
+void failNotFound() { failWith(notFoundFailure()); }
 
 MessageScan scanText(std::string_view bytes) {
   MessageScan scan;

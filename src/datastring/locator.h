@@ -7,6 +7,7 @@
 
 #include "datastring/datastring.h"
 #include "datastring/scanner.h"
+#include "outcome.h"
 
 // The datastring READ and EDIT take from what a scan found: the current format
 // unless its number is 000, else version 1.00. False when there is neither.
@@ -14,6 +15,10 @@ bool chooseDatastring(const MessageScan& scan, Datastring& datastring);
 
 // What READ and EDIT say when a message holds no datastring.
 inline constexpr const char* kNotFoundMessage = "No Polldeck datastring was found!";
+
+// A message holds no datastring: its message as a line on the console, and
+// followed by an empty line in the output file; status 1.
+Failure notFoundFailure();
 
 // Reports that no datastring was found, on the console and in out_file_name,
 // and ends the run with status 1.

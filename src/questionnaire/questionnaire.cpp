@@ -95,9 +95,20 @@ LoadResult loadQuestionnaire(const std::string& path, Questionnaire& q) {
   return parseQuestionnaire(std::move(text), q) ? LoadResult::kLoaded : LoadResult::kMalformed;
 }
 
-void failMalformed() {
-  *con_err << kWrongCfgMessage << '\n' << std::flush;
-  cleanExit(20);
+Failure missingFailure(const std::string& path) {
+  return failureOf(ModeKind::kMissing, missingQuestionnaireMessage(path));
+}
+
+Failure malformedFailure() {
+  return {ModeKind::kMalformed, std::string(kWrongCfgMessage) + "\n", "", 20};
+}
+
+void failMalformed() { failWith(malformedFailure()); }
+
+bool loadFailed(LoadResult result, const std::string& path, Failure& failure) {
+  if (result == LoadResult::kUnreadable) failure = missingFailure(path);
+  if (result == LoadResult::kMalformed) failure = malformedFailure();
+  return result != LoadResult::kLoaded;
 }
 
 void readCFG(const std::string& path) {
@@ -106,8 +117,8 @@ void readCFG(const std::string& path) {
   try {
     Questionnaire loaded;
     LoadResult result = loadQuestionnaire(path, loaded);
-    if (result == LoadResult::kUnreadable) failWith(missingQuestionnaireMessage(path));
-    if (result == LoadResult::kMalformed) failMalformed();
+    Failure failure;
+    if (loadFailed(result, path, failure)) failWith(failure);
     if (PREFIX.empty()) PREFIX = madePrefix(loaded.number);
     questionnaire = std::move(loaded);
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
 #include "polldeck.h"
 #include "questionnaire/layout.h"
 
@@ -16,8 +17,20 @@ std::string missingQuestionnaireMessage(const std::string& path);
 // What they say when a questionnaire's header is malformed.
 inline constexpr const char* kWrongCfgMessage = "Wrong CFG file!";
 
+// The questionnaire file at path cannot be opened: its message on the
+// console and in the output file, status 1.
+Failure missingFailure(const std::string& path);
+
+// A questionnaire's header is malformed: its message on the error console
+// only, status 20.
+Failure malformedFailure();
+
 // Says so on the error console (only there) and ends the run with status 20.
 [[noreturn]] void failMalformed();
+
+// Why the questionnaire that loading path gave result for cannot be used, in
+// failure; false when it was loaded.
+bool loadFailed(LoadResult result, const std::string& path, Failure& failure);
 
 // Loads questionnaire text as read from its file (CRs dropped, cut at a
 // Ctrl-Z) into q. False when the header is malformed; q is then untouched.

@@ -15,6 +15,17 @@
 
 namespace {
 
+ModeKind kindOf(Profile::Verdict verdict) {
+  switch (verdict) {
+    case Profile::Verdict::kShort:
+      return ModeKind::kShort;
+    case Profile::Verdict::kTampered:
+      return ModeKind::kTampered;
+    default:
+      return ModeKind::kProfile;
+  }
+}
+
 // Nothing of a tampered string's answers is shown: the warning stands alone.
 std::string tamperWarning() {
   return std::string(PD_SIGN) +
@@ -39,13 +50,17 @@ std::string personReport(const Profile& profile, ReportStyle style, TextRule sho
   return text;
 }
 
+ModeResult readReport(const Profile& profile, ReportStyle style, TextRule shown) {
+  return {kindOf(profile.verdict), personReport(profile, style, shown)};
+}
+
 void showPerson(const std::string& path) {
-  Profile profile = decodeProfile(questionnaire, amem);
-  if (profile.verdict == Profile::Verdict::kTampered) writeMessageToLamerUser(path);
   // The console gets the questionnaire's texts without their control
   // characters; a report file keeps its bytes.
   TextRule shown = isStandardStream(path) ? consoleText : asStored;
-  writeReport(path, personReport(profile, chosenReportStyle(), shown));
+  ModeResult report = readReport(decodeProfile(questionnaire, amem), chosenReportStyle(), shown);
+  if (report.kind == ModeKind::kTampered) writeMessageToLamerUser(path);
+  writeReport(path, report.text);
 }
 
 void writeMessageToLamerUser(const std::string& path) { writeReport(path, tamperWarning()); }

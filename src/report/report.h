@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "outcome.h"
 #include "report/profile.h"
 #include "report/style.h"
 #include "safe_text.h"
@@ -15,6 +16,10 @@ std::string asStored(std::string_view text);
 // ends: the profile in style, its questions and answers as shown makes them,
 // or the notice for a short string, or the warning for a tampered one.
 std::string personReport(const Profile& profile, ReportStyle style, TextRule shown = asStored);
+
+// What READ reports for a decoded answer string: a profile, a short string or
+// a tampered one, with the report personReport writes for it.
+ModeResult readReport(const Profile& profile, ReportStyle style, TextRule shown = asStored);
 
 // Writes the profile of PREFIX and amem into path in the style main chose, or
 // onto standard output when path is "-". Never returns: status 0 after a

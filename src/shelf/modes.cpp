@@ -16,43 +16,18 @@ namespace {
 
 const char* const kUnplacedMessage = "The datastring cannot be changed where it stands...\n";
 
-// The program's texts for a datastring it cannot go on with. READ also writes
-// them into its report file; EDIT has none, so they stand as the console
-// shows them.
-ModeResult notFound(bool report_file) {
-  if (report_file)
-    return {ModeKind::kNotFound, errorFileText(std::string(kNotFoundMessage) + "\n")};
-  return {ModeKind::kNotFound, std::string(kNotFoundMessage) + "\n", false};
-}
+ModeResult notFound(bool report_file) { return resultOf(notFoundFailure(), report_file); }
 
-ModeResult missing(const Shelf& shelf, const std::string& number) {
-  std::string path = shelf.folder + questionnaireFileName(number);
-  return {ModeKind::kMissing, errorFileText(missingQuestionnaireMessage(path))};
-}
-
-ModeResult malformed() {
-  return {ModeKind::kMalformed, std::string(kWrongCfgMessage) + "\n", false};
-}
+ModeResult malformed() { return resultOf(malformedFailure(), true); }
 
 // False, with failure set, when the questionnaire cannot be used.
 bool usable(const Shelf& shelf, const ShelfEntry* entry, const std::string& number,
             ModeResult& failure) {
-  if (!entry)
-    failure = missing(shelf, number);
-  else if (!entry->sound)
-    failure = malformed();
-  return entry && entry->sound;
-}
-
-ModeKind kindOf(Profile::Verdict verdict) {
-  switch (verdict) {
-    case Profile::Verdict::kShort:
-      return ModeKind::kShort;
-    case Profile::Verdict::kTampered:
-      return ModeKind::kTampered;
-    default:
-      return ModeKind::kProfile;
-  }
+  Failure why;
+  if (!loadFailed(loadFromShelf(entry), shelf.folder + questionnaireFileName(number), why))
+    return true;
+  failure = resultOf(why, true);
+  return false;
 }
 
 int choiceFor(const Choices& choices, int q) {
@@ -60,13 +35,6 @@ int choiceFor(const Choices& choices, int q) {
 }
 
 }  // namespace
-
-const char* kindName(ModeKind kind) {
-  static const char* const kNames[] = {"profile",  "short",   "tampered", "made",
-                                       "found",    "edited",  "unplaced", "results",
-                                       "notfound", "missing", "malformed"};
-  return kNames[static_cast<int>(kind)];
-}
 
 Located locateInMessage(const Shelf& shelf, std::string_view message, bool report_file) {
   return locateInScan(shelf, scanText(message), report_file);
@@ -98,7 +66,7 @@ Read readScanned(const Shelf& shelf, const MessageScan& scan, ReportStyle style)
   if (!located.entry) return read;
   read.entry = located.entry;
   read.profile = decodeProfile(read.entry->cfg, read.datastring.answers);
-  read.result = {kindOf(read.profile.verdict), personReport(read.profile, style)};
+  read.result = readReport(read.profile, style);
   return read;
 }
 

@@ -11,45 +11,13 @@
 
 #include "datastring/datastring.h"
 #include "messages/sink.h"
+#include "outcome.h"
 #include "poll/count.h"
 #include "poll/find.h"
 #include "report/profile.h"
 #include "report/style.h"
 #include "safe_text.h"
 #include "shelf/shelf.h"
-
-// What a mode gave: one of READ's reports, the result of MAKE, EDIT or POLL,
-// or one of the messages the program ends with.
-enum class ModeKind {
-  kProfile,
-  kShort,
-  kTampered,
-  kMade,
-  kFound,
-  kEdited,
-  kUnplaced,
-  kResults,
-  kNotFound,
-  kMissing,
-  kMalformed,
-};
-
-// The name the page and the library's callers know kind by: "profile",
-// "short", "tampered", "made", "found", "edited", "unplaced", "results",
-// "notfound", "missing" or "malformed".
-const char* kindName(ModeKind kind);
-
-// True when name is kind's name.
-inline bool operator==(std::string_view name, ModeKind kind) { return name == kindName(kind); }
-
-// What a mode gives its caller.
-struct ModeResult {
-  ModeKind kind = ModeKind::kNotFound;  // until the mode finds something
-  std::string text;                     // what the program writes, with "\n" line ends
-  // Whether text is a file the program writes; not for a malformed header,
-  // which is only said on the console.
-  bool file = true;
-};
 
 // The datastring READ and EDIT take from the message (its bytes as stored) and
 // the questionnaire it names: kind found, or the text READ ends with (as its

@@ -44,3 +44,8 @@ std::map<std::string, Questionnaire> soundQuestionnaires(const Shelf& shelf) {
     if (entry.sound) sound.emplace(number, entry.cfg);
   return sound;
 }
+
+LoadResult loadFromShelf(const ShelfEntry* entry) {
+  if (!entry) return LoadResult::kUnreadable;
+  return entry->sound ? LoadResult::kLoaded : LoadResult::kMalformed;
+}

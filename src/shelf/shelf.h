@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "polldeck.h"
+#include "questionnaire/questionnaire.h"
 
 // The folder a shelf's messages name questionnaire files in unless it was
 // loaded from one, so that its texts read as READ's do for that folder.
@@ -42,5 +43,9 @@ std::string addToShelf(Shelf& shelf, std::string_view name, std::string_view byt
 // The questionnaire numbered number, or nullptr when there is none.
 const ShelfEntry* findOnShelf(const Shelf& shelf, const std::string& number);
 
-// The sound questionnaires by number, as POLL counts against them.
+// The sound questionnaires by number.
 std::map<std::string, Questionnaire> soundQuestionnaires(const Shelf& shelf);
+
+// What loading entry's file from a folder would give: unreadable when there is
+// no such entry, malformed when its header is not sound.
+LoadResult loadFromShelf(const ShelfEntry* entry);
