@@ -3,6 +3,8 @@
 #include <string>
 
 #include "datastring/locator.h"
+#include "poll/results.h"
+#include "questionnaire/questionnaire.h"
 
 bool countLines(PollCount& count, MarkerScanner& scanner, const CountVote& vote) {
   return countLines(count, scanner.lines, vote);
@@ -70,4 +72,11 @@ bool countSenderVotes(PollCount& count, const CountVote& vote) {
   for (const auto& [sender, held] : count.voters.by_sender)
     if (!vote(count.tally, held.datastring)) return false;
   return true;
+}
+
+ModeResult pollOutcome(PollCount& count, const CountVote& vote, ReportStyle style, TextRule shown,
+                       const std::string& charset) {
+  if (!count.found) return resultOf(notFoundFailure(), true);
+  if (!countSenderVotes(count, vote)) return resultOf(malformedFailure(), true);
+  return {ModeKind::kResults, pollResults(count.tally, style, shown, charset)};
 }

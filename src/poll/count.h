@@ -10,12 +10,15 @@
 #include "datastring/datastring.h"
 #include "datastring/scanner.h"
 #include "messages/sink.h"
+#include "outcome.h"
 #include "poll/tally.h"
+#include "report/style.h"
+#include "safe_text.h"
 
 struct PollCount {
   PollTally tally;
   Voters voters;
-  bool found = false;  // some message held a datastring
+  bool found = false;         // some message held a datastring
   long long datastrings = 0;  // every one met, a writer's repeated ones too
 };
 
@@ -55,3 +58,10 @@ bool countMailVote(PollCount& count, const std::string& sender, long long date, 
 // Counts each sender's vote: their latest message's, known only once all are
 // read. False as soon as vote fails.
 bool countSenderVotes(PollCount& count, const CountVote& vote);
+
+// What POLL ends with once every message is counted: the results in style
+// (see pollResults; shown and charset as it takes them) with each sender's
+// vote in, or not found when no message held a datastring, or malformed when
+// a sender's vote names a questionnaire whose header is malformed.
+ModeResult pollOutcome(PollCount& count, const CountVote& vote, ReportStyle style, TextRule shown,
+                       const std::string& charset);

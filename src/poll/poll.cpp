@@ -11,12 +11,12 @@
 #include "poll/count.h"
 #include "poll/find.h"
 #include "poll/parallel.h"
-#include "readers/pool.h"
 #include "poll/progress.h"
 #include "poll/results.h"
 #include "poll/tally.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
+#include "readers/pool.h"
 #include "report/report_file.h"
 #include "safe_text.h"
 #include "terminal.h"
@@ -99,9 +99,9 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
     }
   }
   progress.clear();
-  if (!count.found) failNotFound();
-  if (!countSenderVotes(count, vote)) failMalformed();
-  replaceReport(out_path,
-                pollResults(count.tally, style, isStandardStream(out_path) ? consoleText : safeText,
-                            terminal.charset));
+  ModeResult outcome = pollOutcome(
+      count, vote, style, isStandardStream(out_path) ? consoleText : safeText, terminal.charset);
+  if (outcome.kind == ModeKind::kNotFound) failNotFound();
+  if (outcome.kind == ModeKind::kMalformed) failMalformed();
+  replaceReport(out_path, outcome.text);
 }

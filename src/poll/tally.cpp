@@ -6,15 +6,14 @@ namespace {
 
 // The tally of questionnaire number, added on its first vote with what load
 // gives for it; nullptr when its header is malformed.
-template <typename Load>
 QuestionnaireTally* tallyFor(PollTally& tally, const std::string& number, const std::string& path,
-                             Load load) {
+                             const LoadVoted& load) {
   auto found = tally.questionnaires.find(number);
   if (found != tally.questionnaires.end()) return &found->second;
   QuestionnaireTally fresh;
   fresh.number = number;
   fresh.path = path;
-  LoadResult result = load(fresh.cfg);
+  LoadResult result = load(number, fresh.cfg);
   if (result == LoadResult::kMalformed) return nullptr;
   fresh.missing = result == LoadResult::kUnreadable;
   for (int q = 0; q < fresh.cfg.questions; ++q) {
@@ -44,26 +43,20 @@ void addVote(QuestionnaireTally& t, const Datastring& datastring) {
 
 }  // namespace
 
-bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring) {
-  std::string path = folder + questionnaireFileName(datastring.number);
-  QuestionnaireTally* t = tallyFor(tally, datastring.number, path, [&](Questionnaire& cfg) {
-    return loadQuestionnaire(path, cfg);
-  });
+bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring,
+               const LoadVoted& load) {
+  QuestionnaireTally* t =
+      tallyFor(tally, datastring.number, folder + questionnaireFileName(datastring.number), load);
   if (!t) return false;
   addVote(*t, datastring);
   return true;
 }
 
-void countVote(PollTally& tally, const std::map<std::string, Questionnaire>& loaded,
-               const std::string& folder, const Datastring& datastring) {
-  std::string path = folder + questionnaireFileName(datastring.number);
-  QuestionnaireTally* t = tallyFor(tally, datastring.number, path, [&](Questionnaire& cfg) {
-    auto found = loaded.find(datastring.number);
-    if (found == loaded.end()) return LoadResult::kUnreadable;
-    cfg = found->second;
-    return LoadResult::kLoaded;
-  });
-  addVote(*t, datastring);
+bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring) {
+  return countVote(tally, folder, datastring,
+                   [&folder](const std::string& number, Questionnaire& cfg) {
+                     return loadQuestionnaire(folder + questionnaireFileName(number), cfg);
+                   });
 }
 
 bool firstTimeSeen(Voters& voters, const Datastring& datastring) {

@@ -2,6 +2,7 @@
 // and added to the results of that questionnaire.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -32,16 +33,19 @@ struct PollTally {
   bool base_votes = false;   // some came from message bases, one per writer
 };
 
-// Loads the questionnaire a datastring names from folder (once per number) and
-// counts the datastring. False when that questionnaire's header is malformed;
-// then nothing was counted.
-bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring);
+// Where the questionnaires votes name come from: fills cfg with questionnaire
+// number and says whether it loaded, cannot be read (its votes then count as
+// not found) or has a malformed header.
+using LoadVoted = std::function<LoadResult(const std::string& number, Questionnaire& cfg)>;
 
-// Counts the datastring against questionnaires already loaded, by the number
-// their files are named with: one that is not among them counts as missing,
-// named folder and its file name, as a file that cannot be opened does.
-void countVote(PollTally& tally, const std::map<std::string, Questionnaire>& loaded,
-               const std::string& folder, const Datastring& datastring);
+// Counts the datastring against the questionnaire it names, which load gives
+// once per number; its file is named folder and its file name. False when
+// that questionnaire's header is malformed; then nothing was counted.
+bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring,
+               const LoadVoted& load);
+
+// The same with the questionnaire loaded from its file in folder.
+bool countVote(PollTally& tally, const std::string& folder, const Datastring& datastring);
 
 // Who has voted already, so that each writer counts once: in plain message
 // files every distinct datastring is one writer; in mail the sender is, and

@@ -138,10 +138,7 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
 
 ShelfPoll startPoll(const Shelf& shelf) {
   ShelfPoll poll;
-  poll.folder = shelf.folder;
-  poll.loaded = soundQuestionnaires(shelf);
-  for (const auto& [number, entry] : shelf.entries)
-    if (!entry.sound) poll.malformed.insert(number);
+  poll.shelf = shelf;
   return poll;
 }
 
@@ -149,9 +146,13 @@ namespace {
 
 CountVote voteOf(const ShelfPoll& poll) {
   return [&poll](PollTally& tally, const Datastring& datastring) {
-    if (poll.malformed.count(datastring.number)) return false;
-    countVote(tally, poll.loaded, poll.folder, datastring);
-    return true;
+    return countVote(tally, poll.shelf.folder, datastring,
+                     [&poll](const std::string& number, Questionnaire& cfg) {
+                       const ShelfEntry* entry = findOnShelf(poll.shelf, number);
+                       LoadResult result = loadFromShelf(entry);
+                       if (result == LoadResult::kLoaded) cfg = entry->cfg;
+                       return result;
+                     });
   };
 }
 
@@ -190,12 +191,11 @@ void pollThrough(ShelfPoll& poll, MessageFinder& finder, MessageSink& sink) {
 }
 
 ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) {
-  PollCount count;
-  if (!settledCount(poll, count)) return malformed();
-  if (!count.found) return notFound(true);
+  if (poll.failed) return malformed();
+  PollCount count = poll.count;
   // The page and the library have no console setting: questionnaires not in
   // UTF-8 were written on DOS.
-  return {ModeKind::kResults, pollResults(count.tally, style, shown, kDosCodePage)};
+  return pollOutcome(count, voteOf(poll), style, shown, kDosCodePage);
 }
 
 long long pollWriters(const ShelfPoll& poll) {

@@ -3,8 +3,6 @@
 // run them again and again in one process, on as many shelves as they like.
 #pragma once
 
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +84,7 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
 // POLL: messages counted one by one against the questionnaires of the shelf
 // as it stood at the start.
 struct ShelfPoll {
-  std::string folder;  // the shelf's, which missing questionnaires are named in
-  std::map<std::string, Questionnaire> loaded;
-  std::set<std::string> malformed;  // numbers whose file has a malformed header
+  Shelf shelf;  // as it stood at the start
   PollCount count;
   bool failed = false;  // a vote named one of them: POLL ends there
 };
