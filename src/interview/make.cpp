@@ -14,6 +14,10 @@ std::string madeFileHead(const std::string& prefix) {
          prefix;
 }
 
+std::string madeFileText(const std::string& prefix, const std::string& answers, bool complete) {
+  return madeFileHead(prefix) + answers + (complete ? kMadeFileTail : "");
+}
+
 bool beginsWithBanner(const std::string& path) { return dosTextBeginsWith(path, PD_SIGN); }
 
 bool bytesBeginWithBanner(std::string_view bytes) { return dosBytesBeginWith(bytes, PD_SIGN); }

@@ -9,6 +9,10 @@
 std::string madeFileHead(const std::string& prefix);
 inline constexpr const char* kMadeFileTail = "\n\n";
 
+// MAKE's whole file for prefix and the answer characters given so far: with
+// its tail once complete, as an interview that stops early leaves it else.
+std::string madeFileText(const std::string& prefix, const std::string& answers, bool complete);
+
 // True when the file at path begins with the banner that MAKE and EDIT write
 // first, as a datastring file of theirs does; its CRs do not count.
 bool beginsWithBanner(const std::string& path);

@@ -88,8 +88,7 @@ Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choi
   }
   made.complete = answers.size() == static_cast<std::size_t>(cfg.questions);
   made.datastring = prefix + answers;
-  made.result = {ModeKind::kMade,
-                 madeFileHead(prefix) + answers + (made.complete ? kMadeFileTail : "")};
+  made.result = {ModeKind::kMade, madeFileText(prefix, answers, made.complete)};
   return made;
 }
 
