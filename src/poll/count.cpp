@@ -74,6 +74,21 @@ bool countSenderVotes(PollCount& count, const CountVote& vote) {
   return true;
 }
 
+void countThrough(PollCount& count, const CountVote& vote, bool& failed, MessageFinder& finder,
+                  MessageSink& sink) {
+  finder.lines = [&count, vote, &failed](FoundLines& lines) {
+    if (!failed && !countLines(count, lines, vote)) failed = true;
+  };
+  finder.ended = [&count, vote, &failed](const MessageStart& start, FoundLines& lines,
+                                         const MessageScan& scan) {
+    if (!failed && !countMessageEnd(count, start, lines, scan, vote)) failed = true;
+  };
+  sink.message = [&finder](const MessageStart& start) { beginMessage(finder, start); };
+  sink.text = [&finder, &failed](std::string_view text) {
+    return takeText(finder, text) && !failed;
+  };
+}
+
 ModeResult pollOutcome(PollCount& count, const CountVote& vote, ReportStyle style, TextRule shown,
                        const std::string& charset) {
   if (!count.found) return resultOf(notFoundFailure(), true);

@@ -11,6 +11,7 @@
 #include "datastring/scanner.h"
 #include "messages/sink.h"
 #include "outcome.h"
+#include "poll/find.h"
 #include "poll/tally.h"
 #include "report/style.h"
 #include "safe_text.h"
@@ -58,6 +59,15 @@ bool countMailVote(PollCount& count, const std::string& sender, long long date, 
 // Counts each sender's vote: their latest message's, known only once all are
 // read. False as soon as vote fails.
 bool countSenderVotes(PollCount& count, const CountVote& vote);
+
+// Counts the messages a reading hands sink (see messages/messages.h) into
+// count: in plain text every qualifying line, in mail the last datastring as
+// its sender's vote. Sets sink's message and text, which go through finder;
+// both must outlive the reading, after which endMessage(finder) counts the
+// last message. Once a vote fails, failed is set, nothing more is counted and
+// the reading is told to stop.
+void countThrough(PollCount& count, const CountVote& vote, bool& failed, MessageFinder& finder,
+                  MessageSink& sink);
 
 // What POLL ends with once every message is counted: the results in style
 // (see pollResults; shown and charset as it takes them) with each sender's

@@ -58,7 +58,9 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
       refuseOutputOverInput(out_path, folder + questionnaireFileName(datastring.number),
                             "questionnaire", "POLL");
     }
-    return countVote(tally, folder, datastring);
+    // A malformed questionnaire ends the run as soon as a vote names it.
+    if (!countVote(tally, folder, datastring)) failMalformed();
+    return true;
   };
   MessageSink sink;
   // A folder may hold the results file too.
@@ -81,14 +83,8 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
     // once; in mail the last datastring, as READ would take it, is its
     // sender's vote.
     MessageFinder finder;
-    finder.lines = [&](FoundLines& lines) {
-      if (!countLines(count, lines, vote)) failMalformed();
-    };
-    finder.ended = [&](const MessageStart& start, FoundLines& lines, const MessageScan& scan) {
-      if (!countMessageEnd(count, start, lines, scan, vote)) failMalformed();
-    };
-    sink.message = [&finder](const MessageStart& start) { beginMessage(finder, start); };
-    sink.text = [&finder](std::string_view text) { return takeText(finder, text); };
+    bool failed = false;  // never set: a failing vote has ended the run
+    countThrough(count, vote, failed, finder, sink);
     for (const std::string& path : files) {
       std::string failure;
       if (!readMessagesUnder(path, sink, failure)) {
@@ -102,6 +98,5 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   ModeResult outcome = pollOutcome(
       count, vote, style, isStandardStream(out_path) ? consoleText : safeText, terminal.charset);
   if (outcome.kind == ModeKind::kNotFound) failNotFound();
-  if (outcome.kind == ModeKind::kMalformed) failMalformed();
   replaceReport(out_path, outcome.text);
 }

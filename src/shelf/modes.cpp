@@ -176,17 +176,7 @@ void pollMail(ShelfPoll& poll, const std::string& sender, long long date, std::s
 }
 
 void pollThrough(ShelfPoll& poll, MessageFinder& finder, MessageSink& sink) {
-  finder.lines = [&poll](FoundLines& lines) {
-    if (!poll.failed && !countLines(poll.count, lines, voteOf(poll))) poll.failed = true;
-  };
-  finder.ended = [&poll](const MessageStart& start, FoundLines& lines, const MessageScan& scan) {
-    if (!poll.failed && !countMessageEnd(poll.count, start, lines, scan, voteOf(poll)))
-      poll.failed = true;
-  };
-  sink.message = [&finder](const MessageStart& start) { beginMessage(finder, start); };
-  sink.text = [&poll, &finder](std::string_view text) {
-    return takeText(finder, text) && !poll.failed;
-  };
+  countThrough(poll.count, voteOf(poll), poll.failed, finder, sink);
 }
 
 ModeResult pollReport(const ShelfPoll& poll, ReportStyle style, TextRule shown) {
