@@ -227,3 +227,31 @@ TEST(PollReaderDeath, NoReaderStartedEndsTheRun) {
     EXPECT_EQ(std::vector<int>{}, ownChildren());
   }
 }
+
+// A reader's death ends the run at once: the readers still at work are not
+// waited for, however long their work would take.
+TEST(PollReaderDeath, TheOthersAreNotWaitedFor) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
+  CapturedConsole console;
+  std::string saved_out = out_file_name;
+  ScratchDir dir;
+  out_file_name = dir.file("out.txt");
+  int status = exitStatusOf([&] {
+    Pool pool(
+        4,
+        [](const std::string& job) {
+          if (job == "d.txt") ::raise(SIGKILL);
+          ::pause();
+          return job;
+        },
+        [](std::string&) {}, [](const std::string& job) { return job; });
+    for (const char* job : {"a.txt", "b.txt", "c.txt", "d.txt"}) pool.give(job);
+    pool.finish();
+    pool.end();
+  });
+  out_file_name = saved_out;
+  EXPECT_EQ(1, status);
+  EXPECT_EQ("Can't read \"d.txt\": its reader was ended by signal 9 (Killed)...\n\n",
+            console.err.str());
+  EXPECT_EQ(std::vector<int>{}, ownChildren());
+}
