@@ -207,7 +207,8 @@ TEST(PollReaderDeath, NoReaderStartedEndsTheRun) {
       Pool pool(
           4, [](const std::string& job) { return job; }, [&taken](std::string&) { ++taken; },
           [](const std::string& job) { return job; });
-      for (int i = 0; i < 20; ++i) pool.give("a.txt");
+      // The name's control characters are shown as ?, as in every message.
+      for (int i = 0; i < 20; ++i) pool.give(started == 0 ? "a\x1b[2J.txt" : "a.txt");
       pool.finish();
       pool.end();
     });
@@ -216,7 +217,7 @@ TEST(PollReaderDeath, NoReaderStartedEndsTheRun) {
     if (started == 0) {
       EXPECT_EQ(1, status);
       EXPECT_EQ(
-          "Can't read \"a.txt\": no reader could be started (Resource temporarily "
+          "Can't read \"a?[2J.txt\": no reader could be started (Resource temporarily "
           "unavailable)...\n\n",
           console.err.str());
     } else {

@@ -268,7 +268,7 @@ struct PoolWorkers {
     if (static_cast<int>(processes.size()) < readers && spawn()) return &processes.back();
     if (processes.empty())
       failWith(format("Can't read \"%s\": no reader could be started (%s)...\n",
-                      pathOf(pool, jobs).c_str(), std::strerror(errno)));
+                      safeText(pathOf(pool, jobs)).c_str(), std::strerror(errno)));
     for (Reader& reader : processes)
       if (reader.out.size() < kQueued) return &reader;
     return nullptr;
