@@ -445,3 +445,18 @@ TEST(MailWithoutReaderProgram, SaysOnceThatMailIsReadAsPlainText) {
     EXPECT_EQ(m.dir.read("out.txt"), mail_report) << c.name;
   }
 }
+
+// The mail's name is shown with its controls as '?', as in every message.
+TEST(MailWithoutReaderProgram, NamesTheMailWithoutItsControls) {
+  if (testingWindowsBuild()) GTEST_SKIP() << "Windows takes no control characters in a file name";
+#ifdef POLLDECK_MAIL_MODULE
+  if (installedModuleInTheWay())
+    GTEST_SKIP() << "a module is installed in " POLLDECK_MAIL_MODULE_INSTALLED;
+#endif
+  WithoutReader program;
+  Messages m;
+  m.dir.write("mail\x1b]0;PWNED\x07.eml", kMail);
+  RunResult r =
+      program.run(m.dir.root, {"READ", "q/", "mail\x1b]0;PWNED\x07.eml", "out.txt", "NOANSI"}, "");
+  EXPECT_EQ(mailReadAsText("mail?]0;PWNED?.eml"), r.err);
+}

@@ -70,7 +70,7 @@ bool readAsMail(const std::string& path, bool& told, std::string& notice, std::s
     notice = format(
         "%s is Internet mail; this Polldeck has no mail reader (%s), so it is "
         "read as plain text: the result may be wrong",
-        isStandardStream(path) ? "Standard input" : path.c_str(), kMailModule);
+        isStandardStream(path) ? "Standard input" : safeText(path).c_str(), kMailModule);
   told = true;
   return false;
 }
