@@ -138,7 +138,8 @@ TEST(PollReaderDeath, OutOfMemorySaysSo) {
 }
 
 // A reader that dies after its last result, before the pool is ended, still
-// ends the run: it was not asked to end.
+// ends the run: it was not asked to end. The message names the last file it
+// was given, also when a job that reads none ("Z" here) came after it.
 TEST(PollReaderDeath, AnIdleReaderThatDiesIsMet) {
   if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
   for (int signal_number : {SIGKILL, SIGTERM}) {
@@ -148,9 +149,10 @@ TEST(PollReaderDeath, AnIdleReaderThatDiesIsMet) {
     out_file_name = dir.file("out.txt");
     int status = exitStatusOf([&] {
       Pool pool(
-          2, [](const std::string& job) { return job; }, [](std::string&) {},
-          [](const std::string& job) { return job; });
+          1, [](const std::string& job) { return job; }, [](std::string&) {},
+          [](const std::string& job) { return job == "Z" ? "" : job; });
       pool.give("a.txt");
+      pool.give("Z");
       pool.finish();
       std::vector<int> readers = ownChildren();
       ASSERT_EQ(1u, readers.size());

@@ -141,9 +141,10 @@ struct PoolWorkers {
     int results = -1;             // and reads results here
     std::deque<std::size_t> out;  // the jobs it has, oldest first
     std::string in;               // what came of the next result so far
-    std::string last;             // the jobs it was given last, framed
+    std::string last;             // the file it was given last that a job reads
   };
   std::vector<Reader> processes;
+  std::string last;  // the file given last to any reader that a job reads
   struct sigaction pipe_before;
   bool watching = false;
 
@@ -342,11 +343,13 @@ struct PoolWorkers {
       status = reap(reader.pid);
       reader.pid = -1;
     }
-    std::string jobs =
-        reader.out.empty() ? reader.last : pool.slots[reader.out.front() - pool.first].jobs;
+    // The file it was at work on; else the last it was given, or any reader was.
+    std::string path =
+        reader.out.empty() ? "" : pathOf(pool, pool.slots[reader.out.front() - pool.first].jobs);
+    if (path.empty()) path = reader.last.empty() ? last : reader.last;
     end(true);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderSaidWhy) cleanExit(1);
-    failWith(readerDiedMessage(pathOf(pool, jobs), status));
+    failWith(readerDiedMessage(path, status));
   }
 
   void give(Pool& pool, std::size_t number, const std::string& job) {
@@ -356,7 +359,8 @@ struct PoolWorkers {
       pool.takeReady();
     }
     reader->out.push_back(number);
-    reader->last = job;
+    std::string path = pathOf(pool, job);
+    if (!path.empty()) reader->last = last = path;
     if (!writeFrame(reader->jobs, job)) died(pool, *reader);
   }
 
