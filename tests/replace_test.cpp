@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "datastring/locator.h"
+#include "exit.h"
+#include "interview/edit.h"
+#include "polldeck.h"
 #include "support.h"
 
 #ifndef _WIN32
@@ -231,6 +235,39 @@ TEST(Replace, EditSavesNothingWhenItsFileIsSwappedForALinkBeforeTheRename) {
   EXPECT_EQ(kProtected, dir.read("protected.txt"));
   EXPECT_TRUE(fs::is_symlink(dir.file("s.txt")));
   EXPECT_EQ((std::vector<std::string>{"protected.txt", "q", "s.txt"}), namesIn(dir.root));
+}
+
+// EDIT reads the datastring by the file's name once it holds the file: when
+// the name led to another file for that reading (swapped there and back),
+// the held file does not hold what was read, and nothing is saved into it.
+TEST(Replace, EditSavesNothingIntoAHeldFileThatDoesNotHoldWhatItRead) {
+  ScratchDir dir;
+  writeQuestionnaire(dir);
+  const std::string written =
+      dos(banner()) + "Your new Polldeck datastring:\r\n\r\n... PD042:AA\r\n\r\n";
+  dir.write("s.txt", written);
+  dir.write("other.txt", kMessage);
+  RunResult r;
+  {
+    CapturedConsole console("1\n1\nN\n");
+    r.status = exitStatusOf([&] {
+      resetState();
+      HeldFile held;
+      holdToEdit(dir.file("s.txt"), held);
+      loadDatastring(dir.file("other.txt"), dir.file("q/"));
+      out_file_name = dir.file("s.txt");
+      editDatastring(held);
+    });
+    r.out = console.out.str();
+    r.err = console.err.str();
+  }
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(
+      contains(r.err, "\"" + dir.file("s.txt") +
+                          "\" was changed by another program while it was being edited...\n"))
+      << r.err;
+  EXPECT_FALSE(contains(r.out, kSaved));
+  EXPECT_EQ(written, dir.read("s.txt"));
 }
 
 // POLL holds no file: a link swapped in for its results file is replaced by

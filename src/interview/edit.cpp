@@ -70,15 +70,18 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
   if (held.unchanged()) {
     // A file as MAKE and EDIT write it is written anew; any other (a
     // signature, a mail) keeps all it holds but the answers.
+    // The datastring was found by the file's name: the held file must be
+    // the one that holds it, or it has changed since.
     std::string bytes;
-    if (dosBytesBeginWith(held.bytes, PD_SIGN)) {
-      bytes = dosFileBytes(editedFileText(PREFIX + amem));
-    } else if (!putAnswersInPlace(held.bytes, found, amem, bytes)) {
+    bool holds_it = putAnswersInPlace(held.bytes, found, amem, bytes);
+    bool written_anew = dosBytesBeginWith(held.bytes, PD_SIGN);
+    if (!holds_it && !written_anew) {
       reason = format("The datastring in \"%s\" cannot be changed where it stands...\n",
                       safeText(held.path).c_str());
       return false;
     }
-    failure = held.replace(bytes);
+    if (written_anew) bytes = dosFileBytes(editedFileText(PREFIX + amem));
+    if (holds_it) failure = held.replace(bytes);
   }
   held.unlockLikeMail();
   reason = replaceRefusal(held.path, failure);
