@@ -516,3 +516,21 @@ TEST(CheckProgram, UnreadableFilesGiveStatus2AndTheOthersAreStillChecked) {
   EXPECT_EQ(2, quiet.status);
   EXPECT_EQ("", quiet.err);
 }
+
+// A file name is shown with its control characters as '?', in the report's
+// lines and in the messages alike.
+TEST(Check, FileNamesReachTheConsoleWithoutTheirControls) {
+  ScratchDir dir;
+  const std::string name = "PD002\x1b]0;PWNED\x07.cfg";
+  dir.write(name, dos(planted("/002/", "/001/")));
+  RunResult r = runCheckInProcess({dir.file(name), dir.file(name + "\x1b[2J"), "-\x1b[2J"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("polldeck-check: unknown option -?[2J\n", r.err.substr(0, r.err.find('\n') + 1));
+  r = runCheckInProcess({dir.file(name), dir.file(name + "\x1b[2J")});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("polldeck-check: can't read \"" + dir.file("PD002?]0;PWNED?.cfg?[2J") + "\"\n", r.err);
+  EXPECT_NE(std::string::npos,
+            r.out.find(dir.file("PD002?]0;PWNED?.cfg") + ":1: the question count is 001"))
+      << r.out;
+  EXPECT_EQ("", foreignControl(r.out));
+}

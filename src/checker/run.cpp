@@ -5,6 +5,7 @@
 #include "checker/check.h"
 #include "format.h"
 #include "polldeck.h"
+#include "safe_text.h"
 #include "terminal.h"
 
 namespace {
@@ -24,7 +25,9 @@ int usageError(const std::string& message) {
   return kTrouble;
 }
 
-void report(const std::string& path, Findings& findings) {
+// A file's name is shown as any text from outside is, its controls as '?'.
+void report(const std::string& file, Findings& findings) {
+  std::string path = safeText(file);
   for (const Finding& f : findings.inLineOrder())
     *con_out << path << ':' << f.line << ": " << (f.note ? "note: " : "") << f.text << '\n';
   if (findings.dropped > 0)
@@ -50,7 +53,7 @@ int runCheck(int argc, const char* const* argv) {
       *con_out << "polldeck-check " POLLDECK_VERSION "\n" << std::flush;
       return kClean;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
-      return usageError("unknown option " + arg);
+      return usageError("unknown option " + safeText(arg));
     } else {
       paths.push_back(arg);
     }
@@ -60,7 +63,7 @@ int runCheck(int argc, const char* const* argv) {
   for (const std::string& path : paths) {
     Findings findings;
     if (!checkQuestionnaire(path, terminal.charset, findings)) {
-      if (!quiet) *con_err << format("polldeck-check: can't read \"%s\"\n", path.c_str());
+      if (!quiet) *con_err << format("polldeck-check: can't read \"%s\"\n", safeText(path).c_str());
       status = kTrouble;
       continue;
     }
