@@ -12,6 +12,7 @@
 #include "interview/edit.h"
 #include "interview/make.h"
 #include "messages/bases.h"
+#include "own_file.h"
 #include "paths.h"
 #include "poll/poll.h"
 #include "polldeck.h"
@@ -29,15 +30,13 @@ constexpr int kEdit = 2;
 constexpr int kMake = 3;
 constexpr int kPoll = 4;
 
-const char* const kBannerLine =
-    "-+- Polldeck v" POLLDECK_VERSION " -+- Written by the Polldeck developers -+-\n";
 const char* const kPollUsage =
     "Polldeck POLL <CFGfile dir> <outputfile> <ANSI|NOANSI|MAIL|HTML|CSV> <message file>...\n";
 
 // POLL's usage errors show its own line only, and on the console only: its
 // output file gets nothing but a complete result.
 [[noreturn]] void showPollTemplate(const std::string& message) {
-  *con_err << kBannerLine << message << "\n" << kPollUsage << "\n" << std::flush;
+  *con_err << kProductBannerLine << message << "\n" << kPollUsage << "\n" << std::flush;
   cleanExit(1);
 }
 
@@ -88,15 +87,13 @@ void refuseToWriteOver(const std::string& questionnaire_path, const std::string&
   cleanExit(1);
 }
 
-// Nor does MAKE empty a file that holds anything else than a datastring file,
-// such as a signature typed as the output. An empty file, or one that begins
-// with the banner (a datastring file of an earlier run), is MAKE's to write.
+// Nor does MAKE write over a file that Polldeck did not write, such as a
+// signature typed as the output.
 void refuseToEmptyAForeignFile(const std::string& output_path) {
-  if (!fileHasBytes(output_path) || beginsWithBanner(output_path)) return;
-  *con_err << format("\"%s\" is not a Polldeck datastring file; MAKE will not write over it...\n",
-                     safeText(output_path).c_str())
-           << std::flush;
-  cleanExit(1);
+  refuseAForeignFile(
+      output_path,
+      format("\"%s\" is not a Polldeck datastring file; MAKE will not write over it...",
+             safeText(output_path).c_str()));
 }
 
 // EDIT writes its change back into the file it read, which a compressed file
@@ -130,7 +127,9 @@ void runMode(int argc, const char* const* argv) {
   if (mode == kMake) {
     refuseToWriteOver(argv[2], argv[3]);
     refuseToEmptyAForeignFile(argv[3]);
-    out_file_name = argv[3];
+    // An earlier file of Polldeck's keeps every byte unless a new datastring
+    // file replaces it: its errors and usage text reach the console only.
+    if (!fileHasBytes(argv[3])) out_file_name = argv[3];
     if (argc != 4) showTemplate("Wrong number of arguments");
     readCFG(argv[2]);
     makeDatastring(argv[3]);
@@ -141,10 +140,15 @@ void runMode(int argc, const char* const* argv) {
   if (mode == kEdit) refuseToEditCompressed(argv[3]);
   bool piped_in = mode == kRead && isStandardStream(argv[3]);
   if (argc == 6) out_file_name = mode == kRead && isStandardStream(argv[4]) ? "" : argv[4];
+  // EDIT's extra argument takes copies of its errors only where that destroys
+  // nothing of the user's.
+  if (mode == kEdit && !mayWriteOver(out_file_name)) out_file_name.clear();
   // READ's report, and the copy of an error before it, would replace the
   // message or the questionnaire when the output file is one of them.
   bool guarded = mode == kRead && argc == 6;
   if (guarded) refuseOutputOverInput(argv[4], argv[3], "message file", "READ");
+  if (guarded && !isStandardStream(argv[4]))
+    refuseAForeignFile(argv[4], notPolldecksFileMessage(argv[4], "READ"));
   // EDIT holds its file from reading it to replacing it.
   HeldFile held;
   if (mode == kEdit) refuseToEditBase(argv[3]);
@@ -167,7 +171,7 @@ void runMode(int argc, const char* const* argv) {
 }  // namespace
 
 std::string usageText(const std::string& message) {
-  return kBannerLine + message +
+  return kProductBannerLine + message +
          "\n"
          "Polldeck MAKE <CFGfile> <output file>\n"
          "or...\n"

@@ -52,20 +52,27 @@ bool dosBytesBeginWith(std::string_view bytes, std::string_view start) {
   return std::string_view(text).substr(0, start.size()) == start;
 }
 
-bool dosTextBeginsWith(const std::string& path, std::string_view start) {
+bool dosTextStart(const std::string& path, std::size_t most, std::string& text) {
+  text.clear();
   if (path.empty() || isFolder(path)) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  std::string text;
   bool ends = false;
   char block[512];
-  while (text.size() < start.size() && !ends) {
+  while (text.size() < most && !ends) {
     std::size_t n = std::fread(block, 1, sizeof block, file);
     if (n == 0) break;
     text.append(block, toDosText(block, n, block, ends));
   }
+  bool read = !std::ferror(file);
   std::fclose(file);
-  return std::string_view(text).substr(0, start.size()) == start;
+  if (text.size() > most) text.resize(most);
+  return read;
+}
+
+bool dosTextBeginsWith(const std::string& path, std::string_view start) {
+  std::string text;
+  return dosTextStart(path, start.size(), text) && std::string_view(text) == start;
 }
 
 DosOutput::~DosOutput() { close(); }

@@ -35,6 +35,10 @@ bool readDosFile(const std::string& path, std::string& text);
 // when it cannot be read.
 bool dosTextBeginsWith(const std::string& path, std::string_view start);
 
+// The file's text, read as every input is, from its start and up to most
+// characters of it. False when it cannot be read.
+bool dosTextStart(const std::string& path, std::size_t most, std::string& text);
+
 // The same for a file's bytes as stored.
 bool dosBytesBeginWith(std::string_view bytes, std::string_view start);
 

@@ -25,6 +25,9 @@ void writeError(const std::string& message);
 // Prints text followed by a newline on the error console.
 void printErrorLine(const std::string& text);
 
+// What READ and EDIT say when a message holds no datastring.
+inline constexpr const char* kNotFoundMessage = "No Polldeck datastring was found!";
+
 // "Can't open \"path\"...\n", the message for a file that cannot be read or created.
 std::string cantOpenMessage(const std::string& path);
 

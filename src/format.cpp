@@ -22,6 +22,19 @@ std::string format(const char* fmt, ...) {
   return text;
 }
 
+std::string quoted(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += end == start ? ">" : "> " + text.substr(start, end - start);
+    out += "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
 bool sameIgnoringCase(const std::string& word, const char* keyword) {
   std::size_t i = 0;
   for (; i < word.size() && keyword[i]; ++i) {

@@ -11,5 +11,9 @@
 
 std::string format(const char* fmt, ...) PD_PRINTF(1, 2);
 
+// Every line of text quoted for a reply with "> "; an empty line gets the
+// bare mark.
+std::string quoted(const std::string& text);
+
 // True when word and keyword are the same letters, ignoring case.
 bool sameIgnoringCase(const std::string& word, const char* keyword);

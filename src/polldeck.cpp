@@ -24,6 +24,9 @@ const char* const PD_SIGN = "                           -+- Polldeck v" POLLDECK
                             "                   -+- Written by the Polldeck developers -+-\n"
                             "\n";
 
+const char* const kProductBannerLine =
+    "-+- Polldeck v" POLLDECK_VERSION " -+- Written by the Polldeck developers -+-\n";
+
 const char* const vers = "$VER: Polldeck " POLLDECK_VERSION " (05.08.95)";
 
 std::istream* con_in = &std::cin;

@@ -47,6 +47,8 @@ extern int MAIL;
 extern int NOANSI;
 
 extern const char* const PD_SIGN;
+// The product banner line, a usage text's first line.
+extern const char* const kProductBannerLine;
 extern const char* const vers;
 
 // The console. main points these at the standard streams; tests swap them.

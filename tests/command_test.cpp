@@ -81,13 +81,19 @@ TEST(Command, KeywordIgnoresCase) {
   EXPECT_EQ(2, checkKeyWord("Edit"));
 }
 
-TEST(CommandProgram, MakeWithWrongCountAlsoWritesUsageIntoTheOutputFile) {
-  ScratchDir dir;
-  dir.write("out.txt", dos(banner()) + "this goes");
-  RunResult r = runBinary(dir.root, {"MAKE", "a.cfg", "out.txt", "extra"});
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ(usage("Wrong number of arguments"), r.err);
-  EXPECT_EQ(dos(usage("Wrong number of arguments")), dir.read("out.txt"));
+// The usage text goes into a new or empty output file too; an earlier
+// datastring file keeps its bytes.
+TEST(CommandProgram, MakeWithWrongCountWritesUsageOnlyIntoANewOutputFile) {
+  const std::string earlier = dos(banner()) + "this stays";
+  for (const std::string& old : {std::string(), earlier}) {
+    SCOPED_TRACE(old);
+    ScratchDir dir;
+    if (!old.empty()) dir.write("out.txt", old);
+    RunResult r = runBinary(dir.root, {"MAKE", "a.cfg", "out.txt", "extra"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(usage("Wrong number of arguments"), r.err);
+    EXPECT_EQ(old.empty() ? dos(usage("Wrong number of arguments")) : old, dir.read("out.txt"));
+  }
 }
 
 TEST(CommandProgram, MakeNeverWritesOverItsQuestionnaire) {

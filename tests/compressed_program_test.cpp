@@ -119,8 +119,8 @@ TEST(CompressedProgram, ConcatenatedGzipMembersAreOneFile) {
 }
 
 TEST(CompressedProgram, AFileCutShortEndsTheRun) {
-  ScratchDir dir;
   for (const Tool& tool : kTools) {
+    ScratchDir dir;
     std::string bytes = packed(dir, tool.command, shipped("examples/message.txt"));
     std::string message =
         std::string("\"msg\" is cut short: its ") + tool.name + " data ends before it is complete.";

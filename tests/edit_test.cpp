@@ -522,28 +522,6 @@ TEST(EditProgram, LeftoverOfAnInterruptedSaveIsNeitherUsedNorTouched) {
 // How a POSIX system replaces the file, checked in-process so that the
 // checks hold for this build whichever program runBinary starts.
 
-namespace {
-
-// While it lives, files may grow to only a few bytes, so that writing one
-// fails halfway (and does not kill the process).
-struct SmallFileLimit {
-  SmallFileLimit() {
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~SmallFileLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
-  }
-  rlimit saved;
-  void (*saved_handler)(int);
-};
-
-}  // namespace
-
 TEST(Edit, SaveThatFailsHalfwayLeavesTheOldFileAndNothingBeside) {
   ScratchDir dir;
   writeFixture(dir);

@@ -1,6 +1,7 @@
 // MAKE through the program: the interview on the console and the file it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
@@ -53,8 +54,8 @@ TEST(MakeProgram, ZeroQuestionsWriteThePrefixOnly) {
   EXPECT_EQ(kDone, r.out);
 }
 
-// The file is there, emptied, before the first question, and keeps every
-// answer given before the input ran out.
+// A new file is there before the first question and keeps every answer given
+// before the input ran out; an earlier datastring file keeps every byte.
 TEST(MakeProgram, InputEndingEarlyKeepsWhatWasWritten) {
   struct Case {
     std::string old_contents;  // empty: no file beforehand
@@ -62,10 +63,11 @@ TEST(MakeProgram, InputEndingEarlyKeepsWhatWasWritten) {
     std::string datastring;
     std::string screens;
   };
-  // A datastring file of an earlier run, which MAKE writes over.
+  // A datastring file of an earlier run, which only a complete one replaces.
   const std::string old = fileUpTo("... PD001:AA") + "\r\n\r\n";
   const Case cases[] = {
       {"", "", "... PD001:", ageScreen()},
+      {"", "1\n", "... PD001:B", ageScreen() + smokeScreen()},
       {old, "", "... PD001:", ageScreen()},
       {old, "x\n\n", "... PD001:", ageScreen()},
       {old, "1\n", "... PD001:B", ageScreen() + smokeScreen()},
@@ -79,7 +81,8 @@ TEST(MakeProgram, InputEndingEarlyKeepsWhatWasWritten) {
     if (!c.old_contents.empty()) dir.write("out.txt", c.old_contents);
     RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "out.txt"}, c.input);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(fileUpTo(c.datastring), dir.read("out.txt"));
+    EXPECT_EQ(c.old_contents.empty() ? fileUpTo(c.datastring) : c.old_contents,
+              dir.read("out.txt"));
     EXPECT_EQ(c.screens + "\n", r.out);
     EXPECT_EQ(kNoMoreInput, r.err);
   }
@@ -118,7 +121,8 @@ TEST(MakeProgram, OutputFileThatCannotBeWritten) {
   dir.write("PD001.cfg", kAgeSmoke);
   RunResult r = runBinary(dir.root, {"MAKE", "PD001.cfg", "/dev/full"}, "1\n0\n");
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("Can't write to \"/dev/full\"...\n", r.err);
+  EXPECT_EQ("Can't write to \"/dev/full\"...\nYour new Polldeck datastring:\n\n... PD001:BA\n\n",
+            r.err);
   EXPECT_EQ(ageScreen() + smokeScreen(), r.out);
 }
 
@@ -216,3 +220,35 @@ TEST(Make, EveryAnswerIsInTheFileBeforeTheNextQuestion) {
             keyboard.seen);
   EXPECT_EQ(fileUpTo("... PD001:BAB") + "\r\n\r\n", dir.read("out.txt"));
 }
+
+#ifndef _WIN32
+// A disk that fills up loses no answer: the datastring is shown to be copied
+// by hand, and an earlier datastring file keeps every byte.
+TEST(Make, AFullDiskShowsTheDatastring) {
+  const std::string earlier = fileUpTo("... PD001:AA") + "\r\n\r\n";
+  for (const std::string& old : {std::string(), earlier}) {
+    SCOPED_TRACE(old.empty() ? "a new file" : "an earlier file");
+    ScratchDir dir;
+    dir.write("PD001.cfg", kAgeSmoke);
+    if (!old.empty()) dir.write("out.txt", old);
+    RunResult r;
+    {
+      SmallFileLimit limit;
+      r = runInProcess({"MAKE", dir.file("PD001.cfg"), dir.file("out.txt")}, "1\n0\n");
+    }
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("Can't write to \"" + dir.file("out.txt") +
+                  "\"...\nYour new Polldeck datastring:\n\n... PD001:BA\n\n",
+              r.err);
+    EXPECT_EQ(ageScreen() + smokeScreen(), r.out);
+    if (!old.empty()) {
+      EXPECT_EQ(old, dir.read("out.txt"));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.root))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"PD001.cfg", "out.txt"}), names);
+  }
+}
+#endif

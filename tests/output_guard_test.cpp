@@ -1,7 +1,8 @@
 // Files a run must not write over, through the built program: READ and POLL
-// onto one of their inputs, and MAKE onto a file that is not a datastring file.
+// onto one of their inputs, and every mode onto a file Polldeck did not write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +30,11 @@ Files filesIn(const ScratchDir& dir) {
 std::string refusal(const std::string& output, const std::string& what, const std::string& input,
                     const std::string& mode) {
   return "\"" + output + "\" is the " + what + " \"" + input + "\"; " + mode +
+         " will not write over it...\n";
+}
+
+std::string notPolldecks(const std::string& output, const std::string& mode) {
+  return "\"" + output + "\" is not a file Polldeck wrote; " + mode +
          " will not write over it...\n";
 }
 
@@ -62,16 +68,12 @@ TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
        refusal("none.txt", "message file", "none.txt", "READ")},
       {{"READ", "q/", "msg.txt", "q/PD001.cfg", "NOANSI"},
        false,
-       refusal("q/PD001.cfg", "questionnaire", "q/PD001.cfg", "READ")},
+       notPolldecks("q/PD001.cfg", "READ")},
       {{"READ", "./q/", "msg.txt", "q/PD001.cfg", "MAIL"},
        false,
-       refusal("q/PD001.cfg", "questionnaire", "./q/PD001.cfg", "READ")},
-      {{"READ", "q/", "msg.txt", "hard.cfg", "NOANSI"},
-       true,
-       refusal("hard.cfg", "questionnaire", "q/PD001.cfg", "READ")},
-      {{"READ", "q/", "msg.txt", "soft.cfg", "NOANSI"},
-       true,
-       refusal("soft.cfg", "questionnaire", "q/PD001.cfg", "READ")},
+       notPolldecks("q/PD001.cfg", "READ")},
+      {{"READ", "q/", "msg.txt", "hard.cfg", "NOANSI"}, true, notPolldecks("hard.cfg", "READ")},
+      {{"READ", "q/", "msg.txt", "soft.cfg", "NOANSI"}, true, notPolldecks("soft.cfg", "READ")},
       {{"READ", "q/", "msglink.txt", "msg.txt", "NOANSI"},
        true,
        refusal("msg.txt", "message file", "msglink.txt", "READ")},
@@ -99,11 +101,11 @@ TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
       {{"POLL", "q/", "./box/../box/cur/1", "NOANSI", "other.txt", "box/"},
        false,
        refusal("./box/../box/cur/1", "message file", "box/cur/1", "POLL")},
-      // A file of the same text and an output that is not there yet are no
+      // A report of an earlier run and an output that is not there yet are no
       // inputs.
-      {{"READ", "q/", "msg.txt", "copy.txt", "NOANSI"}, false, ""},
+      {{"READ", "q/", "msg.txt", "report.txt", "NOANSI"}, false, ""},
       {{"READ", "q/", "msg.txt", "new.txt", "NOANSI"}, false, ""},
-      {{"POLL", "q/", "copy.txt", "CSV", "msg.txt", "other.txt"}, false, ""},
+      {{"POLL", "q/", "report.txt", "CSV", "msg.txt", "other.txt"}, false, ""},
       {{"POLL", "q/", "box/new.csv", "CSV", "box"}, false, ""},
   };
   for (const Case& c : cases) {
@@ -115,7 +117,7 @@ TEST(OutputGuardProgram, ReadAndPollNeverWriteOverAnInput) {
     dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
     dir.write("q/PD002.cfg", ageSmokeQuestionnaire("002"));
     dir.write("msg.txt", "Hi all,\r\n... PD001:BA\r\n");
-    dir.write("copy.txt", "Hi all,\r\n... PD001:BA\r\n");
+    dir.write("report.txt", dos(banner() + "Do you smoke?\nYes\n\n"));
     dir.write("other.txt", "... PD002:AA\r\n");
     dir.write("none.txt", "No tagline today.\r\n");
     dir.write("inbox.mbox", kMailbox);
@@ -202,5 +204,161 @@ TEST(OutputGuardProgram, MakeWritesOnlyOverADatastringFileOrAnEmptyOne) {
     EXPECT_EQ(notDatastringFile("out.txt"), r.err);
     EXPECT_EQ("", r.out);
     EXPECT_EQ(c.old_contents, dir.read("out.txt"));
+  }
+}
+
+namespace {
+
+// Every line quoted for a reply, as POLL's MAIL results are.
+std::string quotedLines(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    out += end == start ? ">\n" : "> " + text.substr(start, end - start + 1);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each mode writes over an empty file and the files Polldeck writes, known by
+// how they begin, and refuses any other before it writes anything.
+TEST(OutputGuardProgram, EveryModeWritesOnlyOverAFilePolldeckWrote) {
+  struct Case {
+    const char* what;
+    std::string old_contents;
+    bool ours;
+  } cases[] = {
+      {"a signature", "Hanna Moller\r\nhttp://example.org/hanna\r\n", false},
+      {"a mailbox", kMailbox, false},
+      {"a message with a datastring", "Hi all,\r\n... PD001:BA\r\n", false},
+      {"a questionnaire", ageSmokeQuestionnaire("001"), false},
+      {"a line that begins as an error copy", "Can't open the door\r\n", false},
+      {"an error copy and more on its line",
+       "No Polldeck datastring was found! Not in this one.\r\n", false},
+      {"the banner's first line alone", dos(banner().substr(0, banner().find('\n') + 1)), false},
+      {"an empty file", "", true},
+      {"a report", dos(banner() + "Do you smoke?\nYes\n\n"), true},
+      {"a datastring file", dos(banner() + "Your new Polldeck datastring:\n\n... PD001:AA\n\n"),
+       true},
+      {"a usage text", dos(usage("Not enough arguments.\nTemplate:")), true},
+      {"HTML results", dos("<!DOCTYPE html>\n<html lang=\"en\">\n</html>\n"), true},
+      {"CSV results",
+       dos("questionnaire,question,question_text,answer,answer_text,votes\nPD001,1,\"Age\",0,"
+           "\"Under 20\",1\n"),
+       true},
+      {"results for a reply", dos(quotedLines(banner() + "Votes: 1\n")), true},
+      {"the not-found copy", dos("No Polldeck datastring was found!\n\n"), true},
+      {"the not-found copy without CRs", "No Polldeck datastring was found!\n\n", true},
+      {"a copy of Can't open", dos("Can't open \"note.txt\"...\n\n"), true},
+      {"a copy of a missing questionnaire",
+       dos("Can't open \"q/PD009.cfg\"...\nAre you sure you've installed a cfg file for this "
+           "PD-string?...\n\n"),
+       true},
+  };
+  struct Mode {
+    std::vector<std::string> args;  // writing out.txt
+    std::string input;
+    std::string refusal;
+  } modes[] = {
+      {{"READ", "q/", "msg.txt", "out.txt", "NOANSI"}, "", notPolldecks("out.txt", "READ")},
+      {{"MAKE", "q/PD001.cfg", "out.txt"}, "1\n0\n", notDatastringFile("out.txt")},
+      {{"POLL", "q/", "out.txt", "CSV", "msg.txt"}, "", notPolldecks("out.txt", "POLL")},
+  };
+  for (const Mode& mode : modes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(mode.args[0] + " onto " + c.what);
+      ScratchDir dir;
+      fs::create_directory(dir.file("q"));
+      dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
+      dir.write("msg.txt", "Hi all,\r\n... PD001:BA\r\n");
+      // What the run writes onto a file that is not there yet.
+      std::vector<std::string> fresh = mode.args;
+      std::replace(fresh.begin(), fresh.end(), std::string("out.txt"), std::string("new.txt"));
+      ASSERT_EQ(0, runBinary(dir.root, fresh, mode.input).status);
+      dir.write("out.txt", c.old_contents);
+      Files before = filesIn(dir);
+      RunResult r = runBinary(dir.root, mode.args, mode.input);
+      if (c.ours) {
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(dir.read("new.txt"), dir.read("out.txt"));
+        continue;
+      }
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ(mode.refusal, r.err);
+      EXPECT_EQ("", r.out);
+      EXPECT_EQ(before, filesIn(dir));
+    }
+  }
+}
+
+// A run that fails before its result would have put its error copy or usage
+// text over the user's file: the file that was typed in the wrong place, or a
+// questionnaire. Onto a new file the copy goes as it always did.
+TEST(OutputGuardProgram, ErrorCopiesNeverReplaceTheUsersFile) {
+  const std::string signature = "Hanna Moller\r\nhttp://example.org/hanna\r\n";
+  const std::string earlier = dos(banner() + "Your new Polldeck datastring:\n\n... PD001:AA\n\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;         // empty: compared with the same run onto new.txt
+    std::string written;     // the file the run must leave as it was
+    std::string new_output;  // the same run with new.txt instead, which gets the copy
+  } cases[] = {
+      // The message holds no datastring, or names a questionnaire not there.
+      {{"READ", "q/", "note.txt", "q/PD001.cfg", "NOANSI"},
+       notPolldecks("q/PD001.cfg", "READ"),
+       "q/PD001.cfg",
+       ""},
+      {{"READ", "q/", "other.txt", "q/PD001.cfg", "NOANSI"},
+       notPolldecks("q/PD001.cfg", "READ"),
+       "q/PD001.cfg",
+       ""},
+      // The questionnaire folder's file and the message swapped.
+      {{"READ", "q/", "q/PD001.cfg", "msg.txt", "NOANSI"},
+       notPolldecks("msg.txt", "READ"),
+       "msg.txt",
+       ""},
+      {{"READ", "q/", "note.txt", "sig.txt", "MAIL"},
+       notPolldecks("sig.txt", "READ"),
+       "sig.txt",
+       ""},
+      // A questionnaire name typed wrong, and a MAKE ended by the input: an
+      // earlier datastring file keeps its bytes.
+      {{"MAKE", "q/PD01.cfg", "earlier.txt"}, "", "earlier.txt", "new.txt"},
+      {{"MAKE", "q/PD002.cfg", "earlier.txt"}, "", "earlier.txt", "new.txt"},
+      // EDIT's extra argument takes its error copy only where that loses
+      // nothing.
+      {{"EDIT", "q/", "note.txt", "sig.txt", "x"}, "", "sig.txt", "new.txt"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    ScratchDir dir;
+    fs::create_directory(dir.file("q"));
+    dir.write("q/PD001.cfg", ageSmokeQuestionnaire("001"));
+    dir.write("q/PD002.cfg", "/002/001/0003@\r\nOnly?\r\nYes\r\nNo\r\n@\r\n");
+    dir.write("msg.txt", "Hi all,\r\n... PD001:BA\r\n");
+    dir.write("note.txt", "No tagline today.\r\n");
+    dir.write("other.txt", "... PD009:AB\r\n");
+    dir.write("sig.txt", signature);
+    dir.write("earlier.txt", earlier);
+    Files before = filesIn(dir);
+    RunResult r = runBinary(dir.root, c.args);
+    EXPECT_NE(0, r.status);
+    EXPECT_EQ(before, filesIn(dir));
+    if (!c.err.empty()) {
+      EXPECT_EQ(c.err, r.err);
+    }
+    if (c.new_output.empty()) continue;
+    std::vector<std::string> fresh = c.args;
+    std::replace(fresh.begin(), fresh.end(), c.written, c.new_output);
+    RunResult onto_new = runBinary(dir.root, fresh);
+    EXPECT_EQ(r.status, onto_new.status);
+    EXPECT_EQ(r.err, onto_new.err);
+    EXPECT_TRUE(dir.exists(c.new_output));
+    EXPECT_NE("", dir.read(c.new_output));
   }
 }

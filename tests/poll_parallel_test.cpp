@@ -465,6 +465,8 @@ TEST(PollReaders, OneThatDiesEndsTheRun) {
   for (const auto* args : {&poll, &read}) {
     for (int signal_number : {SIGKILL, SIGSEGV}) {
       std::string what = (*args)[0] + " with signal " + std::to_string(signal_number);
+      // READ's copy of this message is none that a later READ may write over.
+      std::filesystem::remove(dir.file("out.txt"));
       KilledRun run = killAReader(dir.path(), *args, signal_number);
       ASSERT_TRUE(run.reader_killed) << what << ": the run ended before a reader was seen";
       EXPECT_EQ(1, run.status) << what;

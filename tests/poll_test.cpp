@@ -185,13 +185,13 @@ TEST(Poll, FailuresKeepTheOldResults) {
   }
 }
 
-// Results replace an older, longer file whole; on a file that is no regular
+// Results replace older, longer ones whole; on a file that is no regular
 // file (here a terminal's stand-in, /dev/null) they are written to it.
 TEST(Poll, ResultsReplaceTheOldFileWhole) {
   ScratchDir dir;
   dir.write("PD002.cfg", kAgeSmoke);
   dir.write("a.txt", "... PD002:BA\n");
-  dir.write("out.txt", std::string(10000, 'x'));
+  dir.write("out.txt", dos(banner()) + std::string(10000, 'x'));
   RunResult r =
       runInProcess({"POLL", dir.path(), dir.file("out.txt"), "NOANSI", dir.file("a.txt")});
   EXPECT_EQ(0, r.status) << r.err;

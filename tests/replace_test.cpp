@@ -33,6 +33,8 @@ namespace {
 
 const std::string kMessage = "Hello all,\r\n... PD042:AB\r\n";
 const std::string kProtected = "root's own file\n";
+// Results of an earlier POLL, which POLL may write over.
+const std::string kEarlierResults = dos(banner()) + "Votes: none yet\r\n";
 const std::string kSaved = "Your new Polldeck datastring has been saved succesfully...\n";
 
 // Two ordinary users who are not this one: the owner of the shared folder,
@@ -113,7 +115,7 @@ TEST(Replace, PollFollowsALinkAsTheResultsFileOnlyWhereAShellWould) {
     ScratchDir dir;
     writeQuestionnaire(dir);
     dir.write("msg.txt", kMessage);
-    plantLink(dir, c, kProtected);
+    plantLink(dir, c, kEarlierResults);
     RunResult r = runInProcess(
         {"POLL", dir.file("q/"), dir.file("shared/out.txt"), "NOANSI", dir.file("msg.txt")});
     EXPECT_TRUE(fs::is_symlink(dir.file("shared/out.txt"))) << c.name;
@@ -125,7 +127,7 @@ TEST(Replace, PollFollowsALinkAsTheResultsFileOnlyWhereAShellWould) {
     } else {
       EXPECT_EQ(1, r.status) << c.name;
       EXPECT_EQ(foreignLink(dir.file("shared/out.txt")), r.err) << c.name;
-      EXPECT_EQ(kProtected, dir.read("home/target.txt")) << c.name;
+      EXPECT_EQ(kEarlierResults, dir.read("home/target.txt")) << c.name;
     }
   }
 }
@@ -276,7 +278,7 @@ TEST(Replace, PollReplacesALinkSwappedInBeforeTheRenameItself) {
   ScratchDir dir;
   writeQuestionnaire(dir);
   dir.write("msg.txt", kMessage);
-  dir.write("out.txt", "old results\n");
+  dir.write("out.txt", kEarlierResults);
   dir.write("protected.txt", kProtected);
   RunResult r = runSwappingBeforeRename(
       {"POLL", dir.file("q/"), dir.file("out.txt"), "NOANSI", dir.file("msg.txt")}, "",

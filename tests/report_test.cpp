@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "polldeck.h"
 #include "support.h"
@@ -133,3 +134,28 @@ TEST(Report, FileThatCannotTakeTheReportIsAFailure) {
     EXPECT_EQ("Can't write to \"/dev/full\"...\n", r.err) << answers;
   }
 }
+
+#ifndef _WIN32
+// An earlier report is replaced only by a complete one: a disk that fills up
+// halfway leaves it as it was and nothing beside it.
+TEST(Report, AnEarlierReportIsReplacedOnlyByACompleteOne) {
+  const std::string earlier = dos(std::string(PD_SIGN) + plain("Do you smoke?", "No"));
+  for (const char* answers : {"BA", "B", "BC"}) {
+    SCOPED_TRACE(answers);
+    ScratchDir dir;
+    dir.write("PD002.cfg", kAgeSmoke);
+    dir.write("msg.txt", std::string("... PD002:") + answers + "\n");
+    dir.write("out.txt", earlier);
+    RunResult r;
+    {
+      SmallFileLimit limit;
+      r = runInProcess({"READ", dir.path(), dir.file("msg.txt"), dir.file("out.txt"), "plain"});
+    }
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("Can't write to \"" + dir.file("out.txt") + "\"...\n", r.err);
+    EXPECT_EQ(earlier, dir.read("out.txt"));
+    EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.root),
+                               std::filesystem::directory_iterator()));
+  }
+}
+#endif

@@ -15,6 +15,8 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+
+#include <csignal>
 #endif
 
 namespace fs = std::filesystem;
@@ -335,3 +337,18 @@ bool ScratchDir::exists(const std::string& name) const { return fs::exists(fs::p
 std::string sourcePath(const std::string& relative) {
   return std::string(POLLDECK_SOURCE_DIR) + "/" + relative;
 }
+
+#ifndef _WIN32
+SmallFileLimit::SmallFileLimit(rlim_t limit) {
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+SmallFileLimit::~SmallFileLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+}
+#endif

@@ -158,3 +158,20 @@ RunResult runCheckInProcess(const std::vector<std::string>& args);
 // Runs the built polldeck-check in folder, like runBinary and from the same
 // suites only; POLLDECK_TEST_CHECK_BINARY may name another build.
 RunResult runCheckBinary(const std::string& folder, const std::vector<std::string>& args);
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+// While it lives, files this process writes may grow to only limit bytes, so
+// that writing one fails halfway as on a full disk (and does not kill the
+// process).
+struct SmallFileLimit {
+  explicit SmallFileLimit(rlim_t limit = 64);
+  ~SmallFileLimit();
+  SmallFileLimit(const SmallFileLimit&) = delete;
+  SmallFileLimit& operator=(const SmallFileLimit&) = delete;
+
+  rlimit saved;
+  void (*saved_handler)(int);
+};
+#endif

@@ -13,9 +13,6 @@
 // unless its number is 000, else version 1.00. False when there is neither.
 bool chooseDatastring(const MessageScan& scan, Datastring& datastring);
 
-// What READ and EDIT say when a message holds no datastring.
-inline constexpr const char* kNotFoundMessage = "No Polldeck datastring was found!";
-
 // A message holds no datastring: its message as a line on the console, and
 // followed by an empty line in the output file; status 1.
 Failure notFoundFailure();

@@ -91,11 +91,8 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
 void saveDatastring(HeldFile& held, const Datastring& found) {
   std::string reason;
   if (!saveInto(held, found, reason)) {
-    *con_err << reason << format("Can't write to \"%s\"...\n", safeText(out_file_name).c_str())
-             << "Your new Polldeck datastring:\n\n"
-             << safeText(PREFIX + amem) << "\n\n"
-             << std::flush;
-    cleanExit(1);
+    *con_err << reason;
+    showUnsavedDatastring(out_file_name);
   }
   *con_out << "Your new Polldeck datastring has been saved succesfully...\n";
 }

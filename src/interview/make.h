@@ -20,6 +20,13 @@ bool beginsWithBanner(const std::string& path);
 // The same for a file's bytes as stored.
 bool bytesBeginWithBanner(std::string_view bytes);
 
-// Asks every question and writes the datastring file at path. Never returns:
-// ends the run with status 0, or 1 when the file cannot be written.
+// Shows "Can't write" for path and the datastring (PREFIX and amem) it could
+// not take on the error console, so it can be copied by hand, then ends the
+// run with status 1.
+[[noreturn]] void showUnsavedDatastring(const std::string& path);
+
+// Asks every question and writes the datastring file at path: a new or empty
+// file as the answers come, an earlier one replaced by the new one whole once
+// it is complete. Never returns: ends the run with status 0, or 1 when the
+// file cannot be written, after showing the datastring on the error console.
 [[noreturn]] void makeDatastring(const std::string& path);

@@ -1,4 +1,5 @@
 // POLL's report as CSV records for a spreadsheet.
+#include "own_file.h"
 #include "poll/escape.h"
 #include "poll/results.h"
 
@@ -14,7 +15,7 @@ std::string record(const QuestionnaireTally& t, const std::string& question,
 }  // namespace
 
 std::string csvResults(const PollTally& tally, TextRule shown) {
-  std::string csv = "questionnaire,question,question_text,answer,answer_text,votes\n";
+  std::string csv = kCsvResultsFirstLine;
   for (const auto& [number, t] : tally.questionnaires) {
     for (int q = 0; q < t.cfg.questions; ++q) {
       std::string question = std::to_string(q + 1);

@@ -2,13 +2,13 @@
 // loads, bars drawn with CSS, readable on a phone and on paper.
 #include "charset.h"
 #include "format.h"
+#include "own_file.h"
 #include "poll/escape.h"
 #include "poll/results.h"
 
 namespace {
 
 const char* const kHead =
-    "<!DOCTYPE html>\n"
     "<html lang=\"en\">\n"
     "<head>\n"
     "<meta charset=\"utf-8\">\n"
@@ -83,7 +83,7 @@ std::string section(const QuestionnaireTally& t, const std::string& charset) {
 }  // namespace
 
 std::string htmlResults(const PollTally& tally, const std::string& charset) {
-  std::string html = kHead;
+  std::string html = std::string(kHtmlResultsFirstLine) + kHead;
   if (tally.plain_votes)
     html += "<p>Votes: in plain message files every distinct datastring counts once.</p>\n";
   if (tally.mail_votes)

@@ -8,6 +8,7 @@
 #include "exit.h"
 #include "messages/folder.h"
 #include "messages/messages.h"
+#include "own_file.h"
 #include "poll/count.h"
 #include "poll/find.h"
 #include "poll/parallel.h"
@@ -98,5 +99,7 @@ void showPoll(const std::string& folder, const std::string& out_path, ReportStyl
   ModeResult outcome = pollOutcome(
       count, vote, style, isStandardStream(out_path) ? consoleText : safeText, terminal.charset);
   if (outcome.kind == ModeKind::kNotFound) failNotFound();
+  if (!isStandardStream(out_path))
+    refuseAForeignFile(out_path, notPolldecksFileMessage(out_path, "POLL"));
   replaceReport(out_path, outcome.text);
 }

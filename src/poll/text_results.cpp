@@ -68,7 +68,8 @@ std::string howVotesCounted(const PollTally& tally) {
     text += "Votes: in plain message files every distinct datastring counts once.\n";
   if (tally.mail_votes) text += "Votes: in mail one per sender, from their latest message.\n";
   if (tally.base_votes)
-    text += "Votes: in message bases one per writer (name and address), from their latest message.\n";
+    text +=
+        "Votes: in message bases one per writer (name and address), from their latest message.\n";
   return text;
 }
 
@@ -107,20 +108,6 @@ std::string questionnaireResults(const QuestionnaireTally& t, ReportStyle style,
     text += "\n";
   }
   return text + notCounted(t);
-}
-
-// Every line quoted for a reply; an empty line gets the bare mark.
-std::string quoted(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out += end == start ? ">" : "> " + text.substr(start, end - start);
-    out += "\n";
-    start = end + 1;
-  }
-  return out;
 }
 
 }  // namespace

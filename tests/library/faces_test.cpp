@@ -204,6 +204,8 @@ TEST(LibraryFiles, MakeGivesTheProgramsFileAsFarAsTheAnswersGo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.datastring);
+    // Into a new file, where a broken-off interview leaves what it was given.
+    std::filesystem::remove(work.dir.file("made.txt"));
     runInProcess({"MAKE", std::string("questionnaires/PD") + c.number + ".cfg", "made.txt"},
                  c.replies);
     char* datastring = nullptr;
