@@ -40,8 +40,10 @@ kill_case() {
   # A run left alone, for how long one takes.
   local started
   started=$(now_ms)
-  POLLDECK_THREADS=4 "$bin" "$@" >/dev/null 2>&1
+  rm -f "$tmp/out.txt"
+  POLLDECK_THREADS=4 "$bin" "$@" >/dev/null 2>"$tmp/clean.err"
   local clean_status=$?
+  cp "$tmp/out.txt" "$tmp/clean.out" 2>/dev/null || : >"$tmp/clean.out"
   local whole=$(($(now_ms) - started))
   [ "$whole" -ge 20 ] || whole=20
   local run
@@ -54,6 +56,8 @@ kill_case() {
     local readers signal=${signals[RANDOM % 3]} victim=
     readers=($(children_of "$pid"))
     [ ${#readers[@]} -gt 0 ] && victim=${readers[RANDOM % ${#readers[@]}]}
+    # A reader that has ended as asked, not yet waited for, is no kill.
+    [ -n "$victim" ] && [ "$(cut -d' ' -f3 "/proc/$victim/stat" 2>/dev/null)" = Z ] && victim=
     if [ -z "$victim" ] || ! kill -"$signal" "$victim" 2>/dev/null; then
       # The run may have ended already, or not yet started a reader.
       wait "$pid"
@@ -66,6 +70,14 @@ kill_case() {
       continue
     fi
     wait_at_most "$pid" 1000 "${readers[@]}"
+    # It may have ended as asked between that look and the kill: the run
+    # then ends as one left alone does, output and words alike.
+    if [ "$ended_status" = "$clean_status" ] && cmp -s "$tmp/err" "$tmp/clean.err" &&
+      { cmp -s "$tmp/out.txt" "$tmp/clean.out" ||
+        { [ ! -e "$tmp/out.txt" ] && [ ! -s "$tmp/clean.out" ]; }; }; then
+      echo "ok $what run $run: SIG$signal at ${delay} ms came as the reader had ended"
+      continue
+    fi
     local verdict=ok
     local left
     left=$(still_there "${readers[@]}")
