@@ -68,20 +68,16 @@ bool saveInto(HeldFile& held, const Datastring& found, std::string& reason) {
   });
   ReplaceFailure failure = ReplaceFailure::kChanged;
   if (held.unchanged()) {
-    // A file as MAKE and EDIT write it is written anew; any other (a
-    // signature, a mail) keeps all it holds but the answers.
-    // The datastring was found by the file's name: the held file must be
-    // the one that holds it, or it has changed since.
     std::string bytes;
-    bool holds_it = putAnswersInPlace(held.bytes, found, amem, bytes);
-    bool written_anew = dosBytesBeginWith(held.bytes, PD_SIGN);
-    if (!holds_it && !written_anew) {
+    EditSave save = editedBytes(held.bytes, found, amem, bytes);
+    if (save == EditSave::kUnplaced) {
       reason = format("The datastring in \"%s\" cannot be changed where it stands...\n",
                       safeText(held.path).c_str());
       return false;
     }
-    if (written_anew) bytes = dosFileBytes(editedFileText(PREFIX + amem));
-    if (holds_it) failure = held.replace(bytes);
+    // The datastring was found by the file's name: the held file must be
+    // the one that holds it, or it has changed since.
+    if (save != EditSave::kElsewhere) failure = held.replace(bytes);
   }
   held.unlockLikeMail();
   reason = replaceRefusal(held.path, failure);
@@ -138,6 +134,19 @@ void refuseWhatEditCannotReplace(const std::string& path) {
   if (found == ReplaceFailure::kForeignLink) refuse(replaceRefusal(path, found));
   FileStamp stamp;
   if (found == ReplaceFailure::kNone && stampAt(spot, stamp)) refuse(refusalFor(path, stamp));
+}
+
+EditSave editedBytes(std::string_view read, const Datastring& found, const std::string& answers,
+                     std::string& bytes) {
+  bool holds_it = putAnswersInPlace(read, found, answers, bytes);
+  bool written_anew = bytesBeginWithBanner(read);
+  if (!holds_it) {
+    bytes.clear();
+    return written_anew ? EditSave::kElsewhere : EditSave::kUnplaced;
+  }
+  if (!written_anew) return EditSave::kInPlace;
+  bytes = dosFileBytes(editedFileText(found.prefix + answers));
+  return EditSave::kAnew;
 }
 
 void holdToEdit(const std::string& path, HeldFile& held) {

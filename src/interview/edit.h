@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "datastring/datastring.h"
 #include "held_file.h"
 
 // Puts answer in question q's place of answers. A short string is padded
@@ -11,6 +13,20 @@ void setAnswer(std::string& answers, int q, char answer);
 
 // The whole file EDIT saves for a datastring (its prefix and answers).
 std::string editedFileText(const std::string& datastring);
+
+// How EDIT saves over the file it read.
+enum class EditSave {
+  kAnew,       // a file as MAKE and EDIT write it, which begins with the banner
+  kInPlace,    // any other (a signature, a mail): every byte kept but the answers
+  kElsewhere,  // begins with the banner but does not hold the datastring: not its file
+  kUnplaced,   // the datastring shows only once decoded: it cannot change where it stands
+};
+
+// The bytes EDIT saves over a file whose bytes as stored are read, once
+// found's answers are changed to answers, and how; bytes is empty unless the
+// file is written anew or in place.
+EditSave editedBytes(std::string_view read, const Datastring& found, const std::string& answers,
+                     std::string& bytes);
 
 // Ends the run with status 1 and a message, before anything is read, when the
 // file at path is one EDIT must not replace: another user's symbolic link

@@ -2,8 +2,6 @@
 
 #include "charset.h"
 #include "datastring/locator.h"
-#include "datastring/placement.h"
-#include "dostext.h"
 #include "exit.h"
 #include "interview/edit.h"
 #include "interview/make.h"
@@ -127,11 +125,11 @@ Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& 
   }
   edited.datastring = found.datastring.prefix + answers;
   edited.result = {ModeKind::kEdited, editedFileText(edited.datastring)};
-  if (bytesBeginWithBanner(message)) {
-    edited.file = dosFileBytes(edited.result.text);
-  } else if (!putAnswersInPlace(message, found.datastring, answers, edited.file)) {
+  // The message is what was read: one that does not hold its datastring
+  // where it stands cannot be saved with it.
+  EditSave save = editedBytes(message, found.datastring, answers, edited.file);
+  if (save == EditSave::kUnplaced || save == EditSave::kElsewhere)
     edited.result = {ModeKind::kUnplaced, kUnplacedMessage, false};
-  }
   return edited;
 }
 
