@@ -2,8 +2,8 @@
 # through liblzma and zstd through libzstd. On Linux the decoders are a module
 # of their own, polldeck-unpack.so, that the program loads only when it meets
 # a compressed file, as it does with mail; on Windows they are linked into the
-# program. A kind whose library this build lacks is one the program says it
-# cannot unpack.
+# program, and into the page's and the npm package's WebAssembly. A kind whose
+# library this build lacks is one the program says it cannot unpack.
 option(POLLDECK_UNPACK "Read files compressed with gzip, bzip2, xz and zstd" ON)
 if(NOT POLLDECK_UNPACK)
   target_sources(polldeck_core PRIVATE src/unpack/none.cpp)
@@ -19,8 +19,23 @@ set_target_properties(polldeck_unpack_decoders PROPERTIES
 # cmake/windows-libs cross-builds them; all linked in statically.
 set(POLLDECK_WINDOWS_LIBS_DIR "${PROJECT_SOURCE_DIR}/build-windows-libs/prefix" CACHE PATH
   "Where cmake/windows-libs put libbz2, liblzma and libzstd for the Windows build")
+# WebAssembly: all four as cmake/wasm-libs builds them from Debian's source
+# packages, run here so that a stale or missing build is made anew; linked in.
+set(POLLDECK_WASM_LIBS_DIR "${PROJECT_SOURCE_DIR}/build-wasm-libs" CACHE PATH
+  "Where cmake/wasm-libs builds zlib, libbz2, liblzma and libzstd for the web build")
 set(polldeck_unpack_places "")
-if(WIN32)
+if(EMSCRIPTEN)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/cmake/wasm-libs ${POLLDECK_WASM_LIBS_DIR}
+    OUTPUT_VARIABLE built OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/wasm-libs could not build the page's decoders")
+  endif()
+  message(STATUS "${built}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/cmake/wasm-libs ${POLLDECK_WASM_LIBS_DIR}/prefix/versions)
+  set(polldeck_unpack_places PATHS ${POLLDECK_WASM_LIBS_DIR}/prefix NO_DEFAULT_PATH
+    NO_CMAKE_FIND_ROOT_PATH)
+elseif(WIN32)
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
   set(polldeck_unpack_places PATHS ${POLLDECK_WINDOWS_LIBS_DIR} NO_DEFAULT_PATH
     NO_CMAKE_FIND_ROOT_PATH)
@@ -43,7 +58,7 @@ foreach(kind GZIP:zlib.h:z BZIP2:bzlib.h:bz2 XZ:lzma.h:lzma ZSTD:zstd.h:zstd)
     target_link_libraries(polldeck_unpack_decoders PUBLIC ${POLLDECK_${name}_LIBRARY})
     target_compile_definitions(polldeck_unpack_decoders PRIVATE POLLDECK_UNPACK_${name})
     list(APPEND polldeck_unpack_kinds ${name})
-  elseif(WIN32)
+  elseif(WIN32 OR EMSCRIPTEN)
     # The Windows build says of such a file that it can't unpack that kind.
     message(STATUS "${header} or lib${library} not found: this Polldeck will not unpack ${name} "
       "(cmake/windows-libs builds them)")
@@ -55,7 +70,7 @@ foreach(kind GZIP:zlib.h:z BZIP2:bzlib.h:bz2 XZ:lzma.h:lzma ZSTD:zstd.h:zstd)
 endforeach()
 message(STATUS "Compressed files unpacked: ${polldeck_unpack_kinds}")
 
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
   target_sources(polldeck_core PRIVATE src/unpack/linked.cpp)
   target_link_libraries(polldeck_core PUBLIC polldeck_unpack_decoders)
   return()
