@@ -29,9 +29,11 @@ void writeErrorFile(const std::string& text) {
   out.close();
 }
 
-#ifdef POLLDECK_LIBRARY
-// The library has no console of its own: what it has to say goes back to its
-// caller through the sink's notices and the calls' errors.
+#if defined(POLLDECK_LIBRARY) || defined(__EMSCRIPTEN__)
+// The library and the page have no console of their own: what they have to
+// say goes back to their caller through the sink's notices and the calls'
+// errors. The page's core takes no C++ streams then, whose locales would
+// weigh on every download of it.
 void printError(const std::string&) {}
 #else
 void printError(const std::string& text) { *con_err << text << std::flush; }

@@ -123,6 +123,20 @@ TEST(BasePoll, OneVotePerWriterFromTheirLatestMessageInEveryKindOfBase) {
   EXPECT_EQ("1 0 / 1 0", votesIn(packets.dir.read("out.csv")));
 }
 
+// The program itself, on every platform, reads a JAM base's texts from where
+// its header file says they lie, however far into the text file.
+TEST(BaseProgram, AJamBasesTextsAreReadWhereTheyLie) {
+  // Bob's vote lies past a long text of Ann's, so that it is read from its
+  // place rather than after what was read before.
+  BaseFiles jam(jamFiles("POLLS", {{"Ann", "2:250/7", 100, std::string(300000, 'x') + "\r", false},
+                                   {"Bob", "2:250/8", 200, "... PD001:BA\r", false},
+                                   {"Ann", "2:250/7", 300, "... PD001:AB\r", false}}));
+  RunResult run = runBinary(jam.dir.path(), {"POLL", "./", "out.csv", "CSV", "POLLS.jdt"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("1 1 / 1 1", votesIn(jam.dir.read("out.csv")));
+}
+
 // READ on a base reports the datastring of its last message, as in a mailbox.
 TEST(BaseRead, TheLastMessagesDatastring) {
   BaseFiles jam(jamFiles("POLLS", {{"Ann", "2:250/7", 300, "... PD001:AB\r", false},

@@ -1,5 +1,6 @@
 // The mailbox cutter reads a POSIX file from any place with pread.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,11 @@ std::size_t readFileAt(int fd, std::int64_t from, char* into, std::size_t n, boo
     got += static_cast<std::size_t>(r);
   }
   return got;
+}
+
+std::int64_t fileSizeOf(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 int openAgain(int fd) {

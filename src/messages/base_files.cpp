@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <memory>
+
+#include "blocks.h"
+#include "exit.h"
+#include "mail/mailbox_platform.h"
 
 bool isRegularFile(const std::string& path) {
   struct stat st;
@@ -15,22 +19,23 @@ namespace {
 
 constexpr std::size_t kBlock = 256u << 10;
 
-std::shared_ptr<std::ifstream> opened(const std::string& path) {
+// Through the block reader, as every message file is read, and without the
+// C++ streams, which would bring their locales into the page's core.
+std::shared_ptr<FileBlocks> opened(const std::string& path) {
   if (!isRegularFile(path)) return nullptr;
-  auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-  return *file ? file : nullptr;
+  auto file = std::make_shared<FileBlocks>();
+  if (!file->open(path)) return nullptr;
+  // A file cut shorter while it is mapped ends the run as a message file does.
+  file->shrunk_message = cantOpenMessage(path) + "\n";
+  return file;
 }
 
 }  // namespace
 
 bool fileBlocksOf(const std::string& path, NextBlock& next) {
-  std::shared_ptr<std::ifstream> file = opened(path);
+  std::shared_ptr<FileBlocks> file = opened(path);
   if (!file) return false;
-  auto buffer = std::make_shared<std::string>(kBlock, '\0');
-  next = [file, buffer]() -> std::string_view {
-    file->read(&(*buffer)[0], static_cast<std::streamsize>(buffer->size()));
-    return std::string_view(buffer->data(), static_cast<std::size_t>(file->gcount()));
-  };
+  next = [file] { return file->next(); };
   return true;
 }
 
@@ -39,16 +44,15 @@ namespace {
 // The bytes of a file read from any place, a window of them held: a base's
 // texts mostly come one after another, so most reads take no system call.
 struct PlacedFile {
-  std::shared_ptr<std::ifstream> file;
+  std::shared_ptr<FileBlocks> file;
   std::uint64_t size = 0;
   std::string window;
   std::uint64_t window_at = 0;
 
   bool readAt(std::uint64_t at, std::size_t n, char* into) {
-    file->clear();
-    file->seekg(static_cast<std::streamoff>(at));
-    file->read(into, static_cast<std::streamsize>(n));
-    return static_cast<std::size_t>(file->gcount()) == n;
+    bool failed = false;
+    return readFileAt(fileno(file->file), static_cast<std::int64_t>(at), into, n, failed) == n &&
+           !failed;
   }
 
   bool read(std::uint64_t at, std::size_t n, std::string& into) {
@@ -75,10 +79,9 @@ struct PlacedFile {
 }  // namespace
 
 bool placedBytesOf(const std::string& path, PlacedBytes& bytes) {
-  std::shared_ptr<std::ifstream> file = opened(path);
+  std::shared_ptr<FileBlocks> file = opened(path);
   if (!file) return false;
-  file->seekg(0, std::ios::end);
-  std::streamoff size = file->tellg();
+  std::int64_t size = fileSizeOf(fileno(file->file));
   if (size < 0) return false;
   auto placed = std::make_shared<PlacedFile>();
   placed->file = file;
