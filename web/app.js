@@ -162,6 +162,9 @@ import { load } from './polldeck.js';
     // What Read and Edit work on: typed text, or a file's bytes as stored.
     const sources = { read: new Uint8Array(), edit: new Uint8Array() };
     const fileNames = { read: '', edit: '' };
+    // Read's files when it was given files: the first is read, the others
+    // beside it (a JAM base's files).
+    let readFiles = [];
     const pollFiles = [];
     let pollPasted = null;  // the pasted text, taken apart when it is mail
 
@@ -171,6 +174,7 @@ import { load } from './polldeck.js';
       $(`${part}-message`).addEventListener('input', () => {
         sources[part] = encoder.encode($(`${part}-message`).value);
         fileNames[part] = '';
+        if (part === 'read') readFiles = [];
         setText($(`${part}-source`), '');
         run();
       });
@@ -179,6 +183,11 @@ import { load } from './polldeck.js';
         if (!file) return;
         sources[part] = await fileBytes(file);
         fileNames[part] = file.name;
+        if (part === 'read') {
+          readFiles = [{ name: file.name, bytes: sources.read }];
+          for (const other of Array.from(event.target.files).slice(1))
+            readFiles.push({ name: other.name, bytes: await fileBytes(other) });
+        }
         $(`${part}-message`).value = '';
         setText($(`${part}-source`), `${verb} ${file.name} (${file.size} bytes)`);
         run();
@@ -240,12 +249,17 @@ import { load } from './polldeck.js';
       const style = checked('read-style');
       const bytes = sources.read;
       const begun = performance.now();
-      if (bytes.length && core.looksLikeMail(bytes)) {
-        core.decodeMail(bytes).then((mail) => {
+      // A file is read as the program reads a file of its name (unpacked, a
+      // message base by its reader); the mail in it is taken apart here.
+      const mailBytes = readFiles.length ? core.fileMail(readFiles)
+        : core.looksLikeMail(bytes) && bytes;
+      if (bytes.length && mailBytes) {
+        core.decodeMail(mailBytes).then((mail) => {
           if (run === readRun) showRead(core.readMail(mail, style), style, begun, mail);
         });
         return;
       }
+      if (readFiles.length) return showRead(core.readFiles(readFiles, style), style, begun, null);
       showRead(bytes.length ? core.readText(bytes, style) : { kind: 'empty', text: '', file: null },
                style, begun, null);
     }
@@ -337,7 +351,7 @@ import { load } from './polldeck.js';
     const pollExtension = { HTML: 'html', CSV: 'csv' };
     function runPoll() {
       const pasted = $('poll-message').value;
-      const messages = pollFiles.map((f) => (f.mail ? { mail: f.mail } : f.bytes));
+      const messages = pollFiles.map((f) => (f.mail ? { mail: f.mail } : { name: f.name, bytes: f.bytes }));
       if (pasted) messages.push(pollPasted && pollPasted.mail ? pollPasted : encoder.encode(pasted));
       const list = $('poll-list');
       list.replaceChildren(...pollFiles.map((f) => element('li', `${f.name} (${f.bytes.length} bytes)`)));
@@ -360,6 +374,9 @@ import { load } from './polldeck.js';
         frame.hidden = true;
         return;
       }
+      // What the program says on its console beside the results (a damaged
+      // base) stands under the count.
+      const said = results.said ? `\n${results.said.trimEnd()}` : '';
       // The bars are the program's own HTML report, drawn in a frame that runs
       // no script and reaches nothing of this page's.
       const html = style === 'HTML' ? results.text : core.pollText(messages, 'HTML').text;
@@ -369,14 +386,18 @@ import { load } from './polldeck.js';
       setText($('poll-status'), `${plural(results.writers, 'writer')} counted from ` +
               `${plural(results.datastrings, 'datastring')} in ${from}` +
               (results.mailMessages ?
-                `, ${plural(results.mailMessages, 'mail message')} among them, one vote per sender` : ''));
+                `, ${plural(results.mailMessages, 'mail message')} among them, one vote per sender` : '') +
+              said);
       frame.hidden = false;
       frame.srcdoc = html;
     }
     $('poll-files').addEventListener('change', async (event) => {
       for (const file of event.target.files) {
         const bytes = await fileBytes(file);
-        pollFiles.push({ name: file.name, bytes, mail: await core.decodeMail(bytes) });
+        // Mail, compressed or not, is taken apart here; any other file goes to
+        // the core as a file of its name.
+        const held = core.fileMail({ name: file.name, bytes });
+        pollFiles.push({ name: file.name, bytes, mail: held && await core.decodeMail(held) });
       }
       event.target.value = '';
       runPoll();

@@ -13,6 +13,7 @@
 #include "messages/kinds.h"
 #include "messages/stored.h"
 #include "safe_text.h"
+#include "unpack/packing.h"
 
 namespace {
 
@@ -169,4 +170,24 @@ bool mailboxOpensAgain(int fd) { return opensAgain(fd); }
 bool comesAsStream(const std::string& path) {
   FileBlocks file;
   return file.open(path) && isPacked(file.next());
+}
+
+bool fileBytes(const std::string& path, std::string& bytes, int& packing, std::string& failure) {
+  bytes.clear();
+  FileBlocks file;
+  if (!file.open(path)) {
+    failure = isFolder(path) ? folderMessage(path) : cantOpenMessage(path);
+    return false;
+  }
+  BlockSource blocks = blocksOf(file);
+  FileInput in{path, blocks, blocks.next()};
+  packing = packingOf(in.first);
+  BlockSource held;
+  if (packing && !unpackPacked(in, held, failure)) return false;
+  FileInput inside{path, packing ? held : blocks, packing ? held.next() : in.first, 1};
+  for (std::string_view block = inside.first; !block.empty(); block = inside.blocks.next())
+    bytes.append(block);
+  if (!inside.blocks.failed()) return true;
+  failure = readFailure(inside);
+  return false;
 }

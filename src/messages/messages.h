@@ -61,6 +61,12 @@ bool readOpenMailboxPiece(int fd, std::int64_t from, std::int64_t to, MessageSin
 int openMailboxAgain(int fd);
 bool mailboxOpensAgain(int fd);
 
+// The bytes the file at path holds, a compressed file's unpacked, for a
+// reader that takes them whole (the page's mail reader); packing is its
+// compression (see unpack/packing.h), 0 for none. False when it cannot be read
+// to its end, with what POLL says then in failure.
+bool fileBytes(const std::string& path, std::string& bytes, int& packing, std::string& failure);
+
 // True when the bytes of the file at path come through a decoder (a
 // compressed file): as a stream, which cannot be read from where one likes.
 bool comesAsStream(const std::string& path);

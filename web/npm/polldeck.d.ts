@@ -68,8 +68,19 @@ export interface Profile {
   tampered: boolean;
 }
 
-/** unsupported: a kind of message this core reads only in another way (mail, with read). */
-export type Failure = 'notfound' | 'missing' | 'malformed' | 'unsupported';
+/** unsupported: a kind of message this core reads only in another way (mail, with read) or
+ * not at all (a zip archive), named in text; unreadable: a file that cannot be read to its
+ * end (cut short, damaged), text then what the program says. */
+export type Failure = 'notfound' | 'missing' | 'malformed' | 'unsupported' | 'unreadable';
+
+/** A message file given by its name, read as the program reads a file of that name: a
+ * compressed one (gzip, bzip2, xz, zstd) unpacked, the mail in it read as mail, a message
+ * base (JAM, a stored *.MSG message, a FidoNet packet) by its own reader, the files given
+ * together side by side (a JAM base's companions among them). */
+export interface MessageFile {
+  name: string;
+  bytes: Bytes;
+}
 
 interface Result<Kind extends string> {
   kind: Kind;
@@ -82,6 +93,8 @@ interface Result<Kind extends string> {
 export interface ReadResult extends Result<'profile' | 'short' | 'tampered' | Failure> {
   /** Set for profile, short and tampered. */
   profile: Profile | null;
+  /** For a file: what the program says on its console beside the report (a damaged base). */
+  said?: string;
 }
 
 /** READ of a message that is mail: messages, how many a reader sees in it (a digest's are
@@ -115,13 +128,16 @@ export interface EditedResult extends Result<'edited' | 'unplaced' | Failure> {
   datastring: string;
 }
 
-export type PollResult = Result<'results' | 'notfound' | 'malformed' | 'unsupported'> & {
+export type PollResult = Result<'results' | 'notfound' | 'malformed' | 'unsupported' | 'unreadable'> & {
   /** With results: every datastring met, a writer's repeated ones too. */
   datastrings?: number;
   /** With results: the writers whose votes count. */
   writers?: number;
   /** When mail was polled: the mail messages counted. */
   mailMessages?: number;
+  /** When files were polled: what the program says on its console beside the results (a
+   * damaged base), each line ended by "\n". */
+  said?: string;
 };
 
 /** A mail message as a MIME parser took it apart: its From, its date and
@@ -184,8 +200,13 @@ export interface Polldeck {
   /** READ: the last datastring of the message, decoded; a message that is mail by the
    * program's rule (a MIME header block or a mailbox) is read as a mail reader shows it:
    * quoted-printable and base64 decoded, HTML as its text, the plain part of an alternative.
-   * messages is set for mail. */
-  read(message: Bytes, style?: ReadStyle): Promise<ReadResult | MailReadResult>;
+   * messages is set for mail. Of files given together, the first is read. */
+  read(message: Bytes | MessageFile | MessageFile[], style?: ReadStyle): Promise<ReadResult | MailReadResult>;
+  /** READ of files at once, the first read and the others beside it; the mail in them is
+   * refused (kind unsupported): take it apart with fileMail and decodeMail. */
+  readFiles(files: MessageFile[], style?: ReadStyle): ReadResult;
+  /** The bytes of the mail the (first) file holds, unpacked; null when it holds none. */
+  fileMail(files: MessageFile | MessageFile[]): Uint8Array | null;
   /** READ of a message that is not mail, at once; mail is refused (kind unsupported). */
   readText(message: Bytes, style?: ReadStyle): ReadResult;
   /** MAKE with the answers chosen; incomplete at the first question without one. */
@@ -195,9 +216,9 @@ export interface Polldeck {
   /** EDIT with the choices given put in; mail is refused as find refuses it. */
   edit(message: Bytes, choices: Choices): EditedResult;
   /** POLL over the messages, mail as the program counts it: one vote per sender. */
-  poll(messages: Iterable<Bytes | { mail: MailMessage[] }>, style?: PollStyle): Promise<PollResult>;
-  /** POLL at once over messages read as plain text, or mail already taken apart. */
-  pollText(messages: Iterable<Bytes | { mail: MailMessage[] }>, style?: PollStyle): PollResult;
+  poll(messages: Iterable<Bytes | MessageFile | { mail: MailMessage[] }>, style?: PollStyle): Promise<PollResult>;
+  /** POLL at once over messages read as plain text, files, or mail already taken apart. */
+  pollText(messages: Iterable<Bytes | MessageFile | { mail: MailMessage[] }>, style?: PollStyle): PollResult;
   /** Each line's datastring, as a reader's page marks them. */
   marks(text: Bytes): Mark[];
   /** A message file's mail taken apart with postal-mime, its forwarded messages a reader sees
@@ -222,12 +243,15 @@ export function load(): Promise<Polldeck>;
 export function questionnaires(): Promise<Questionnaire[]>;
 export function addQuestionnaire(name: string, bytes: Bytes): Promise<Added>;
 export function resetQuestionnaires(): Promise<void>;
-export function read(message: Bytes, style?: ReadStyle): Promise<ReadResult | MailReadResult>;
+export function read(
+  message: Bytes | MessageFile | MessageFile[],
+  style?: ReadStyle,
+): Promise<ReadResult | MailReadResult>;
 export function make(number: string, choices: Choices): Promise<MadeResult>;
 export function find(message: Bytes): Promise<FoundResult>;
 export function edit(message: Bytes, choices: Choices): Promise<EditedResult>;
 export function poll(
-  messages: Iterable<Bytes | { mail: MailMessage[] }>,
+  messages: Iterable<Bytes | MessageFile | { mail: MailMessage[] }>,
   style?: PollStyle,
 ): Promise<PollResult>;
 export function marks(text: Bytes): Promise<Mark[]>;

@@ -28,12 +28,26 @@ const OK = 0;
 const NOT_FOUND = 1;
 const BAD_ANSWER = 6;
 const UNPLACED = 10;
-const failures = { 1: 'notfound', 2: 'missing', 3: 'malformed', 9: 'unsupported' };
+const failures = { 1: 'notfound', 2: 'missing', 3: 'malformed', 4: 'unreadable', 9: 'unsupported' };
 const verdicts = ['profile', 'short', 'tampered'];
 const FROM = { mailbox: 0, group: 1, member: 2 };
 
 // A file the program writes, as the text it holds.
 const textOf = (file) => decoder.decode(file).replace(/\r\n/g, '\n');
+
+// A message file given by its name and bytes ({ name, bytes }), read as the
+// program reads a file of that name; and one or several of them, the first
+// the one read (a JAM base's files are given together).
+const isFile = (message) =>
+  message !== null && typeof message === 'object' && 'name' in message && 'bytes' in message;
+const filesOf = (message) =>
+  Array.isArray(message) && message.length && message.every(isFile) ? message
+    : isFile(message) ? [message] : null;
+// A file's name as it stands in the core's file system: its last part.
+function fileName(name) {
+  const last = String(name).split(/[/\\]/).pop();
+  return last && last !== '.' && last !== '..' ? last : 'file';
+}
 
 function polldeckOf(m) {
   const heap = () => m.HEAPU8;
@@ -206,6 +220,88 @@ function polldeckOf(m) {
     });
   }
 
+  // Files given together, side by side in a folder of their own in the core's
+  // file system, under their own names, which the library's readers open as
+  // the program opens the files it is given (a message base's find each other
+  // there); gone again after use. use gets their names there.
+  let folders = 0;
+  function withFiles(files, use) {
+    const folder = `/files-${++folders}`;
+    m.FS.mkdir(folder);
+    const names = files.map((f) => fileName(f.name));
+    try {
+      files.forEach((f, i) => m.FS.writeFile(`${folder}/${names[i]}`, bytesOf(f.bytes, 'a file')));
+      m.FS.chdir(folder);
+      return use(names);
+    } finally {
+      m.FS.chdir('/');
+      for (const name of m.FS.readdir(folder)) {
+        if (name !== '.' && name !== '..') m.FS.unlink(`${folder}/${name}`);
+      }
+      m.FS.rmdir(folder);
+    }
+  }
+  // The bytes of the mail a file holds (compressed or not), which the face
+  // takes apart itself; null when it holds none.
+  function mailIn(name) {
+    if (m._pd_file_bytes(name, outAt(1), outAt(2)) !== OK) return null;
+    const bytes = takenFile(1, 2);
+    return core.looksLikeMail(bytes) ? bytes : null;
+  }
+  const notices = (at) => m.UTF8ToString(at);
+
+  // POLL over messages, the files among them named as names says.
+  function pollAll(all, names, style) {
+    const tally = m._polldeck_tally_new(set);
+    if (!tally) throw new Error('Polldeck ran out of memory');
+    try {
+      const tallyError = () => `${m.UTF8ToString(m._polldeck_tally_error(tally))}\n`;
+      let mailMessages = null;
+      let said = '';
+      for (const message of all) {
+        let status;
+        if (message.mail) {
+          status = withShownMail(message.mail, (handle) => {
+            mailMessages = (mailMessages || 0) + m._polldeck_mail_shown(handle);
+            return m._polldeck_tally_add_mail(tally, handle);
+          });
+        } else if (names.has(message)) {
+          status = withText(names.get(message), (n) => m._polldeck_tally_add_file(tally, n));
+          // What the reading says beside the count (a damaged base), as the
+          // program says it on its console.
+          said += notices(m._polldeck_tally_notices(tally));
+        } else {
+          status = withBytes(message, (b, size) => m._polldeck_tally_add(tally, b, size));
+        }
+        // A message the core cannot read here is refused by name, one it
+        // cannot read at all (cut short) says so; a malformed questionnaire
+        // stops the count, as the results say.
+        if (status === 9 || status === 4) return { kind: failures[status], text: tallyError(), file: null };
+        if (status !== OK && !failures[status]) refused(status, tallyError());
+      }
+      const chosen = styleOf(style);
+      const status = m._polldeck_tally_file(tally, chosen, outAt(1), outAt(2));
+      let results;
+      if (status === OK) {
+        const file = takenFile(1, 2);
+        m._polldeck_tally_report(tally, chosen, outAt(0));
+        let writers = 0;
+        for (let i = 0, n = m._polldeck_tally_count(tally); i < n; ++i) {
+          writers += m._polldeck_tally_figure(tally, i, 0);
+        }
+        results = { kind: 'results', text: taken(0), file,
+                    datastrings: m._polldeck_tally_datastrings(tally), writers };
+      } else {
+        if (!failures[status]) refused(status, tallyError());
+        results = { kind: failures[status], text: tallyError(), file: null };
+      }
+      const more = { ...(said && { said }), ...(mailMessages !== null && { mailMessages }) };
+      return { ...results, ...more };
+    } finally {
+      m._polldeck_tally_free(tally);
+    }
+  }
+
   const core = {
     questionnaires: () => {
       const all = [];
@@ -251,7 +347,21 @@ function polldeckOf(m) {
         ...readResult(m._polldeck_mail_read(set, handle, outAt(0)), style),
         messages: m._polldeck_mail_shown(handle),
       })),
+    readFiles: (files, style = 'NOANSI') =>
+      withFiles(files, ([name]) => withText(name, (n) => {
+        const result = readResult(m._polldeck_read_file(set, n, outAt(0)), style);
+        const said = notices(m._polldeck_set_notices(set));
+        return said ? { ...result, said } : result;
+      })),
+    fileMail: (files) =>
+      withFiles(filesOf(files), ([name]) => withText(name, (n) => mailIn(n))),
     read: async (message, style = 'NOANSI') => {
+      const files = filesOf(message);
+      if (files) {
+        const held = core.fileMail(files);
+        const mail = held && await decodeMail(core, held);
+        return mail ? core.readMail(mail, style) : core.readFiles(files, style);
+      }
       const bytes = bytesOf(message, 'a message');
       const mail = await decodeMail(core, bytes);
       return mail ? core.readMail(mail, style) : core.readText(bytes, style);
@@ -311,49 +421,13 @@ function polldeckOf(m) {
       }));
     },
     pollText: (messages, style = 'NOANSI') => {
-      // A message is its bytes, or mail already taken apart ({ mail }).
+      // A message is its bytes, mail already taken apart ({ mail }), or a file
+      // ({ name, bytes }); the files are read side by side, as the program is
+      // given them.
       const all = Array.from(messages, (message) =>
-        message && message.mail ? message : bytesOf(message, 'a message'));
-      const tally = m._polldeck_tally_new(set);
-      if (!tally) throw new Error('Polldeck ran out of memory');
-      try {
-        const tallyError = () => `${m.UTF8ToString(m._polldeck_tally_error(tally))}\n`;
-        let mailMessages = null;
-        for (const message of all) {
-          let status;
-          if (message.mail) {
-            status = withShownMail(message.mail, (handle) => {
-              mailMessages = (mailMessages || 0) + m._polldeck_mail_shown(handle);
-              return m._polldeck_tally_add_mail(tally, handle);
-            });
-          } else {
-            status = withBytes(message, (b, size) => m._polldeck_tally_add(tally, b, size));
-          }
-          // A message the core cannot read here is refused by name; a malformed
-          // questionnaire stops the count, as the results say.
-          if (status === 9) return { kind: 'unsupported', text: tallyError(), file: null };
-          if (status !== OK && !failures[status]) refused(status, tallyError());
-        }
-        const chosen = styleOf(style);
-        const status = m._polldeck_tally_file(tally, chosen, outAt(1), outAt(2));
-        let results;
-        if (status === OK) {
-          const file = takenFile(1, 2);
-          m._polldeck_tally_report(tally, chosen, outAt(0));
-          let writers = 0;
-          for (let i = 0, n = m._polldeck_tally_count(tally); i < n; ++i) {
-            writers += m._polldeck_tally_figure(tally, i, 0);
-          }
-          results = { kind: 'results', text: taken(0), file,
-                      datastrings: m._polldeck_tally_datastrings(tally), writers };
-        } else {
-          if (!failures[status]) refused(status, tallyError());
-          results = { kind: failures[status], text: tallyError(), file: null };
-        }
-        return mailMessages === null ? results : { ...results, mailMessages };
-      } finally {
-        m._polldeck_tally_free(tally);
-      }
+        (message && message.mail) || isFile(message) ? message : bytesOf(message, 'a message'));
+      const files = all.filter(isFile);
+      return withFiles(files, (names) => pollAll(all, new Map(files.map((f, i) => [f, names[i]])), style));
     },
     poll: async (messages, style = 'NOANSI') => {
       const all = [];
@@ -362,9 +436,9 @@ function polldeckOf(m) {
           all.push(message);
           continue;
         }
-        const bytes = bytesOf(message, 'a message');
-        const mail = await decodeMail(core, bytes);
-        all.push(mail ? { mail } : bytes);
+        const held = isFile(message) ? core.fileMail(message) : bytesOf(message, 'a message');
+        const mail = held && await decodeMail(core, held);
+        all.push(mail ? { mail } : isFile(message) ? message : held);
       }
       return core.pollText(all, style);
     },
