@@ -8,4 +8,4 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund
-exec node --test --test-concurrency=1 --test-reporter=spec test/page.test.mjs test/usable.test.mjs test/mail.test.mjs
+exec node --test --test-concurrency=1 --test-reporter=spec test/page.test.mjs test/usable.test.mjs test/mail.test.mjs test/files.test.mjs

@@ -217,6 +217,59 @@ describe('poll', () => {
   });
 });
 
+// Message bases made by FidoNet's own tools and compressed files, made as the
+// page's tests make them, given as files by name.
+describe('files', () => {
+  const made = fs.mkdtempSync(path.join(os.tmpdir(), 'polldeck-npm-files-'));
+  const run = spawnSync(path.join(repo, 'web', 'test', 'make-files.sh'), [made], { encoding: 'utf8' });
+  const given = (files) =>
+    files.map((f) => ({ name: path.basename(f), bytes: new Uint8Array(fs.readFileSync(path.join(made, f))) }));
+  const nativeOn = (named, args, output) => {
+    const dir = folder(Object.fromEntries(named.map((f) => [f.name, f.bytes])));
+    return native(dir, [...args, ...named.map((f) => f.name)], { output });
+  };
+  const jam = ['msg/POLLS.jhr', 'msg/POLLS.jdt', 'msg/POLLS.jdx'];
+  const packed = ['gz', 'bz2', 'xz', 'zst'];
+
+  it('polls them as the program polls the same files', async () => {
+    assert.equal(run.status, 0, run.stderr);
+    const cases = [jam, ['msg/CHAT/2.msg', 'msg/CHAT/3.msg', 'msg/CHAT/4.msg'],
+      ['packets/01.pkt', 'packets/04.pkt', 'packets/05.pkt'],
+      ...packed.map((p) => [`packed/echo-area.txt.${p}`]), ...packed.map((p) => [`packed/mailbox.mbox.${p}`]),
+      ['packed/02.pkt.gz', ...jam], ['cut/POLLS.jhr', 'cut/POLLS.jdt'], ['packed/cut.mbox.gz']];
+    for (const files of cases) {
+      const named = given(files);
+      const expected = nativeOn(named, ['POLL', 'questionnaires/', 'results.csv', 'CSV'], 'results.csv');
+      const results = await polldeck.poll(named, 'CSV');
+      if (expected.status === 0) {
+        assert.deepEqual(results.file, expected.file, files.join(' '));
+        assert.equal(results.said ?? '', expected.err, files.join(' '));
+      } else {
+        assert.deepEqual([results.kind, results.text], ['unreadable', expected.err], files.join(' '));
+      }
+    }
+  });
+
+  it('reads them as the program reads the same files', async () => {
+    for (const files of [jam, ['packets/08.pkt'], ...packed.map((p) => [`packed/echo-area.txt.${p}`]),
+      ['packed/mailbox.mbox.xz'], ['packed/cut.mbox.gz']]) {
+      const named = given(files);
+      const dir = folder(Object.fromEntries(named.map((f) => [f.name, f.bytes])));
+      const expected = native(dir, ['READ', 'questionnaires/', named[0].name, 'report.txt', 'MAIL'],
+                              { output: 'report.txt' });
+      const result = await polldeck.read(named, 'MAIL');
+      assert.equal(result.text, new TextDecoder().decode(expected.file).replace(/\r\n/g, '\n'),
+                   files.join(' '));
+    }
+  });
+
+  it('refuses a zip archive by name', async () => {
+    const result = await polldeck.poll(given(['MYBBS.QWK']));
+    assert.deepEqual([result.kind, result.text],
+                     ['unsupported', 'Can\'t read "MYBBS.QWK": this Polldeck reads no zip archives.\n']);
+  });
+});
+
 describe('questionnaires', () => {
   it('keeps each core\'s questionnaires its own', async () => {
     const [one, two] = [await polldeck.load(), await polldeck.load()];

@@ -29,6 +29,12 @@ async function uses(): Promise<void> {
   const marks: Mark[] = core.marks('text');
   const quoted: boolean = marks[0].quoted;
   core.pollText([new ArrayBuffer(1), 'text'], 'CSV');
+  // Files by name, a JAM base's given together.
+  const base = [{ name: 'POLLS.jhr', bytes: new Uint8Array() }, { name: 'POLLS.jdt', bytes: 'x' }];
+  const said: string | undefined = core.pollText(base).said;
+  const held: Uint8Array | null = core.fileMail(base[0]);
+  if (core.readFiles(base).kind === 'unreadable') void held;
+  void said, read(base);
   const text: string = core.readText('... PD001:CA').text;
   const polled: Promise<{ kind: string }> = core.poll(['text']);
   void text, polled;
