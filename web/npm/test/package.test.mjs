@@ -302,6 +302,20 @@ describe('questionnaires', () => {
     assert.ok(read.file.includes(0x82));
   });
 
+  it('shows every letter of code page 437 in POLL\'s HTML results as the program does', async () => {
+    // Each byte from 0x80 up, sixteen to an answer.
+    const upper = Array.from({ length: 8 }, (_, row) =>
+      Buffer.from(Array.from({ length: 16 }, (_, i) => 0x80 + 16 * row + i)));
+    const dos = Buffer.concat([Buffer.from('/005/001/0008@\r\nLetters\r\n', 'latin1'),
+      ...upper.map((answer) => Buffer.concat([answer, Buffer.from('\r\n')])), Buffer.from('@\r\n')]);
+    const dir = folder({ 'questionnaires/PD005.cfg': dos, 'm.txt': '... PD005:A\r\n' });
+    const core = await polldeck.load();
+    core.addQuestionnaire('PD005.cfg', dos);
+    const expected = native(dir, ['POLL', 'questionnaires/', 'results.html', 'HTML', 'm.txt'],
+                            { output: 'results.html' });
+    assert.deepEqual(core.pollText(['... PD005:A\r\n'], 'HTML').file, expected.file);
+  });
+
   it('refuses what is neither text nor bytes', async () => {
     const core = await polldeck.load();
     assert.throws(() => core.readText(42), TypeError);
