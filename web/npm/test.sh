@@ -41,3 +41,8 @@ for run in node "$debian_node"; do
   POLLDECK_REPO=$repo POLLDECK_NATIVE=${POLLDECK_NATIVE:-$repo/build/polldeck} \
     "$run" --test --test-reporter=spec package.test.mjs
 done
+
+# The faces table for the package: one fixture of each kind the program reads,
+# through the package as a program using it gets them, against the program.
+POLLDECK_WEB_BUILD=$build bash "$repo/tests/faces/run" "${POLLDECK_NATIVE:-$repo/build/polldeck}" \
+  "$repo/questionnaires" "npm=node $web/npm/face.mjs"
