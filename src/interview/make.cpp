@@ -74,7 +74,7 @@ void makeDatastring(const std::string& path) {
       cleanExit(1);
     }
     askEveryQuestion(nullptr);
-    replacement.write(dosFileBytes(madeFileHead(PREFIX) + amem + kMadeFileTail));
+    replacement.write(dosFileBytes(madeFileText(PREFIX, amem, true)));
     if (!replacement.commit()) {
       *con_err << replaceRefusal(path, replacement.failure());
       showUnsavedDatastring(path);
