@@ -31,9 +31,7 @@ int makeWithFile(polldeck_set& set, const std::string& number, const Choices& ch
     throw std::bad_alloc();
   }
   if (made.complete) return POLLDECK_OK;
-  const Questionnaire& cfg = findOnShelf(set.shelf, number)->cfg;
-  std::size_t q = made.datastring.size() - madePrefix(cfg.number).size();
-  return fail(set.error, POLLDECK_BAD_ANSWER, unansweredMessage(choices, q));
+  return fail(set.error, POLLDECK_BAD_ANSWER, unansweredMessage(choices, made.answered));
 }
 
 int editWithFile(polldeck_set& set, std::string_view message, const Choices& choices,
@@ -114,10 +112,7 @@ int polldeck_profile_questions(const polldeck_profile* profile) {
 }
 
 int polldeck_profile_choice(const polldeck_profile* profile, int q) {
-  if (!profile || q < 0 || q >= profile->cfg.questions) return -1;
-  std::size_t at = static_cast<std::size_t>(q);
-  int n = at < profile->answers.size() ? answerNumber(profile->answers[at]) : -1;
-  return n >= 0 && n < answerGroup(profile->cfg, q).count ? n : -1;
+  return profile ? choiceHeld(profile->cfg, profile->answers, q) : -1;
 }
 
 int polldeck_tally_file(polldeck_tally* tally, polldeck_style style, char** file, size_t* size) {

@@ -22,7 +22,7 @@ int make(polldeck_set& set, const std::string& number, const Choices& choices, c
                        static_cast<int>(choices.size())));
   if (!made.complete) {
     // MAKE's string stops before the first question without a valid answer.
-    int q = static_cast<int>(made.datastring.size() - madePrefix(cfg.number).size());
+    int q = static_cast<int>(made.answered);
     return fail(set.error, POLLDECK_BAD_ANSWER,
                 format("Question %d has no answer %d", q, choices[static_cast<std::size_t>(q)]));
   }

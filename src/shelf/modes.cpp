@@ -84,7 +84,8 @@ Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choi
     if (choice < 0 || choice >= answerGroup(cfg, q).count) break;
     answers += answerChar(choice);
   }
-  made.complete = answers.size() == static_cast<std::size_t>(cfg.questions);
+  made.answered = answers.size();
+  made.complete = made.answered == static_cast<std::size_t>(cfg.questions);
   made.datastring = prefix + answers;
   made.result = {ModeKind::kMade, madeFileText(prefix, answers, made.complete)};
   return made;
@@ -102,13 +103,16 @@ Found findForEdit(const Shelf& shelf, std::string_view message) {
   }
   found.entry = located.entry;
   const Questionnaire& cfg = found.entry->cfg;
-  const std::string& answers = found.datastring.answers;
-  for (int q = 0; q < cfg.questions; ++q) {
-    std::size_t at = static_cast<std::size_t>(q);
-    int n = at < answers.size() ? answerNumber(answers[at]) : -1;
-    found.choices.push_back(n >= 0 && n < answerGroup(cfg, q).count ? n : -1);
-  }
+  for (int q = 0; q < cfg.questions; ++q)
+    found.choices.push_back(choiceHeld(cfg, found.datastring.answers, q));
   return found;
+}
+
+int choiceHeld(const Questionnaire& cfg, const std::string& answers, int q) {
+  if (q < 0 || q >= cfg.questions) return -1;
+  std::size_t at = static_cast<std::size_t>(q);
+  int n = at < answers.size() ? answerNumber(answers[at]) : -1;
+  return n >= 0 && n < answerGroup(cfg, q).count ? n : -1;
 }
 
 Edited editMessage(const Shelf& shelf, std::string_view message, const Choices& choices) {

@@ -54,6 +54,9 @@ struct Made {
   ModeResult result;  // made, or malformed / missing
   std::string datastring;
   bool complete = false;
+  // The questions answered, counted from the first: the first without a
+  // valid answer, when not complete.
+  std::size_t answered = 0;
 };
 Made makeFile(const Shelf& shelf, const std::string& number, const Choices& choices);
 
@@ -67,6 +70,11 @@ struct Found {
   Choices choices;
 };
 Found findForEdit(const Shelf& shelf, std::string_view message);
+
+// The answer that answers (a datastring's) hold for question q of cfg as a
+// choice, as EDIT starts from it: -1 where the character names no answer or
+// is missing, and for a question cfg does not have.
+int choiceHeld(const Questionnaire& cfg, const std::string& answers, int q);
 
 // EDIT: the datastring of the message with every choice that differs from it
 // put in, as EDIT puts in the answers given again (a short string padded with
