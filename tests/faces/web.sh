@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The faces table for the web faces: the npm package in Node, the page in
-# Chromium (Read and Poll, driven as a user would) and the extension on a page
-# showing the message, beside the program's answers (tests/faces/run). Needs
-# the web build (cmake --workflow --preset web), the native program
-# (cmake --workflow --preset test), Chromium and web/node_modules (npm ci).
-#   web.sh [WEB_BUILD_DIR [POLLDECK]]
+# The whole faces table: the library's columns (tests/faces/library.sh) and
+# the web faces', the npm package in Node, the page in Chromium (Read and
+# Poll, driven as a user would) and the extension on a page showing the
+# message, beside the program's answers (tests/faces/run). Needs the web
+# build (cmake --workflow --preset web), the native build (cmake --workflow
+# --preset test), Chromium and web/node_modules (npm ci).
+#   web.sh [WEB_BUILD_DIR [BUILD_DIR]]
 set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath "${1:-$source/build-web}")
-polldeck=$(realpath "${2:-$source/build/polldeck}")
+native=$(realpath "${2:-$source/build}")
+polldeck=$native/polldeck
 for needed in "$build/npm/polldeck/polldeck.js" "$build/page/polldeck.html" "$build/extension/manifest.json" \
   "$polldeck" "$source/web/node_modules/puppeteer-core"; do
   [ -e "$needed" ] || { echo "$needed is missing: see the head of $0"; exit 1; }
@@ -27,7 +29,7 @@ done
 
 POLLDECK_BROWSER=$(cat "$scratch/browser") POLLDECK_NPM=$build/npm/polldeck \
   POLLDECK_PAGE=$build/page/polldeck.html \
-  bash "$source/tests/faces/run" "$polldeck" "$source/questionnaires" \
+  sh "$source/tests/faces/library.sh" "$native" "$source" "$polldeck" "${CC:-cc}" \
   "npm=node $source/tests/faces/npm.mjs" \
   "page=node $source/tests/faces/page.mjs" \
   "extension:pairs=node $source/tests/faces/extension.mjs"
