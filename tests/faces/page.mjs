@@ -55,7 +55,7 @@ main({
     const files = mode === 'read' ? filesOf(messages[0]) : messages.flatMap(filesOf);
     let result;
     if (mode === 'read') {
-      await (await tab.$('#read-file')).uploadFile(files[0].path);
+      await (await tab.$('#read-file')).uploadFile(...files.map((f) => f.path));
       result = await shown(tab, '#read-report', (s) => {
         const e = document.querySelector(s);
         return e.dataset.source !== '' && e.dataset.kind && e.dataset.kind !== 'empty';
