@@ -27,9 +27,9 @@ for _ in $(seq 600); do
 done
 [ -s "$scratch/browser" ] || { echo "Chromium did not start:"; cat "$scratch/browser.err"; exit 1; }
 
-POLLDECK_BROWSER=$(cat "$scratch/browser") POLLDECK_NPM=$build/npm/polldeck \
+POLLDECK_BROWSER=$(cat "$scratch/browser") POLLDECK_NPM=$build/npm/polldeck POLLDECK_WEB_BUILD=$build \
   POLLDECK_PAGE=$build/page/polldeck.html \
   sh "$source/tests/faces/library.sh" "$native" "$source" "$polldeck" "${CC:-cc}" \
-  "npm=node $source/tests/faces/npm.mjs" \
+  "npm=node $source/web/npm/face.mjs" \
   "page=node $source/tests/faces/page.mjs" \
   "extension:pairs=node $source/tests/faces/extension.mjs"
