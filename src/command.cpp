@@ -100,11 +100,7 @@ void refuseToEmptyAForeignFile(const std::string& output_path) {
 // cannot take where it stands: it is refused before anything is asked.
 void refuseToEditCompressed(const std::string& path) {
   int kind = packingOfFile(path);
-  if (kind == 0) return;
-  failWith(
-      format("\"%s\" is compressed with %s; EDIT can't rewrite a compressed file in place. "
-             "Unpack it first (%s -d), then edit it.",
-             safeText(path).c_str(), packingName(kind), packingName(kind)));
+  if (kind != 0) failWith(compressedEditMessage(path, kind));
 }
 
 // EDIT writes its change back into the file it read, which in a message base

@@ -323,6 +323,9 @@ import { load } from './polldeck.js';
     function findEdit() {
       found = core.find(sources.edit);
       const form = $('edit-form');
+      // A file EDIT can't rewrite (a compressed one) is refused before any answer is asked.
+      if (found.kind === 'found' && core.edit(sources.edit, found.choices).kind === 'unsupported')
+        found = core.edit(sources.edit, found.choices);
       if (found.kind !== 'found') {
         form.replaceChildren();
         setText($('edit-status'), sources.edit.length ? found.text : '');

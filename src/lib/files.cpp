@@ -5,6 +5,7 @@
 #include "lib/handles.h"
 #include "questionnaire/questionnaire.h"
 #include "report/report.h"
+#include "unpack/packing.h"
 
 namespace {
 
@@ -36,8 +37,14 @@ int makeWithFile(polldeck_set& set, const std::string& number, const Choices& ch
 
 int editWithFile(polldeck_set& set, std::string_view message, const Choices& choices,
                  char** datastring, char** file, size_t* size) {
-  Edited edited = editMessage(set.shelf, message, choices);
   set.error_console.clear();
+  // EDIT writes its change back into what it read, as the program refuses.
+  if (int kind = packingOf(message)) {
+    std::string text = compressedEditMessage(kGivenMessage, kind);
+    set.error_console = text + "\n";
+    return fail(set.error, POLLDECK_UNSUPPORTED, text);
+  }
+  Edited edited = editMessage(set.shelf, message, choices);
   if (int status = statusOf(edited.result, set.error)) {
     set.error_console = edited.result.text;
     return status;

@@ -321,7 +321,8 @@ POLLDECK_API int polldeck_make_file(polldeck_set* set, const char* number, const
    *file the file EDIT saves: a file MAKE or EDIT wrote is written anew, any
    other message keeps every byte but its answers. POLLDECK_UNPLACED when the
    datastring shows only once the message is decoded (quoted-printable mail):
-   *datastring is set and *file NULL. */
+   *datastring is set and *file NULL. POLLDECK_UNSUPPORTED for compressed
+   bytes, which EDIT cannot rewrite in place, as the program refuses them. */
 POLLDECK_API int polldeck_edit_file(polldeck_set* set, const char* message, size_t message_size,
                                     const int* answers, size_t count, char** datastring,
                                     char** file, size_t* size);

@@ -1,6 +1,8 @@
 #include "unpack/packing.h"
 
 #include "blocks.h"
+#include "format.h"
+#include "safe_text.h"
 #include "unpack/module.h"
 
 namespace {
@@ -54,4 +56,11 @@ const char* packingName(int kind) {
 int packingOfFile(const std::string& path) {
   FileBlocks in;
   return in.open(path) ? packingOf(in.next()) : 0;
+}
+
+std::string compressedEditMessage(const std::string& name, int kind) {
+  return format(
+      "\"%s\" is compressed with %s; EDIT can't rewrite a compressed file in place. "
+      "Unpack it first (%s -d), then edit it.",
+      safeText(name).c_str(), packingName(kind), packingName(kind));
 }

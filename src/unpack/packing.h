@@ -16,3 +16,8 @@ const char* packingName(int kind);
 // The kind of compression of the file at path; 0 when it shows none or cannot
 // be read.
 int packingOfFile(const std::string& path);
+
+// What EDIT says of the file called name, compressed with kind: it writes its
+// change back into what it read, which a compressed file cannot take where
+// it stands.
+std::string compressedEditMessage(const std::string& name, int kind);

@@ -112,6 +112,20 @@ describe('Message files', () => {
     await page.close();
   });
 
+  it('refuses to edit a compressed file, as the program refuses it', async () => {
+    const page = await openPage(browser);
+    await page.click('#tab-edit');
+    const { dir, names } = caseFolder(['packed/echo-area.txt.gz']);
+    await uploadTo(page, '#edit-file', path.join(dir, names[0]));
+    await page.waitForFunction(() => /compressed/.test(document.getElementById('edit-status').textContent));
+    const status = await page.$eval('#edit-status', (e) => e.textContent);
+    assert.equal(status, '"message" is compressed with gzip; EDIT can\'t rewrite a compressed file ' +
+                 'in place. Unpack it first (gzip -d), then edit it.\n');
+    assert.equal(await page.$$eval('#edit-form fieldset', (f) => f.length), 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   it('refuses a zip archive by name, in Read and in Poll', async () => {
     const page = await openPage(browser);
     const { dir, names } = caseFolder(['MYBBS.QWK']);

@@ -187,6 +187,18 @@ describe('make and edit', () => {
   });
 });
 
+describe('edit of a compressed message', () => {
+  it('is refused as the program refuses it', async () => {
+    // Named "message", as the package names the bytes it is given.
+    const packed = new Uint8Array(spawnSync('gzip', ['-c'], { input: '... PD001:CADA\r\n' }).stdout);
+    const dir = folder({ message: packed });
+    const expected = native(dir, ['EDIT', 'questionnaires/', 'message']);
+    assert.equal(expected.status, 1);
+    assert.deepEqual(await polldeck.edit(packed, [1]),
+                     { kind: 'unsupported', text: expected.err, file: null, datastring: '' });
+  });
+});
+
 describe('poll', () => {
   it('gives POLL\'s results file in every style', async () => {
     const files = {
