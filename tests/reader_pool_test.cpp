@@ -192,6 +192,43 @@ TEST(PollReaderDeath, ReadersEndedOnPurposeAreNoDeath) {
   EXPECT_EQ(std::vector<int>{}, ownChildren());
 }
 
+// The readers asked for read side by side, and no more are started: a job
+// given while the others work goes to a reader of its own. Each job here marks
+// its reader and waits (5 s at most) until as many readers are marked as were
+// asked for, so that jobs given to one reader in turn see only that one.
+TEST(PollReaders, AsManyAsAskedReadSideBySide) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
+  for (int readers : {1, 3}) {
+    ScratchDir dir;
+    std::vector<std::string> taken;
+    auto marked = [&dir] {
+      int n = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.root))
+        n += entry.is_regular_file();
+      return n;
+    };
+    int status = exitStatusOf([&] {
+      Pool pool(
+          readers,
+          [&](const std::string&) {
+            dir.write(std::to_string(::getpid()), "");
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (marked() < readers && std::chrono::steady_clock::now() < until) ::usleep(1000);
+            return std::to_string(marked());
+          },
+          [&taken](std::string& result) { taken.push_back(result); },
+          [](const std::string& job) { return job; });
+      for (int i = 0; i < 2 * readers; ++i) pool.give("a.txt");
+      pool.finish();
+      pool.end();
+    });
+    EXPECT_EQ(-1, status) << readers;
+    EXPECT_EQ(std::vector<std::string>(2 * readers, std::to_string(readers)), taken) << readers;
+    EXPECT_EQ(readers, marked()) << readers;
+    EXPECT_EQ(std::vector<int>{}, ownChildren()) << readers;
+  }
+}
+
 #endif
 
 // Where no reader can be started the run ends with a message naming the file;
