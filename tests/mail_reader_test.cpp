@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -66,6 +67,12 @@ Read readMail(const std::string& bytes, std::size_t stop_after = 0, bool through
   EXPECT_TRUE(readMailFile(fd, sink));
   ::close(fd);
   return read;
+}
+
+std::vector<std::string> senders(const Read& read) {
+  std::vector<std::string> out;
+  for (const MailMessage& m : read.messages) out.push_back(m.sender);
+  return out;
 }
 
 }  // namespace
@@ -238,6 +245,8 @@ TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
   while (folded.size() < (2u << 20)) folded += "\n zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz";
   std::string parts;
   for (int i = 0; i < 5005; ++i) parts += "--b\n\n" + std::to_string(i) + "\n";
+  std::string many;  // over 1 MiB of fields, each within 64 KiB
+  while (many.size() < (5u << 18)) many += "X-Pad: " + std::string(60000, 'p') + "\n";
   const struct {
     std::string name;
     std::string mail;
@@ -264,6 +273,11 @@ TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
        kHeader + std::string("Content-Type: multipart/mixed; boundary=b\n\n") + parts + "--b--\n",
        "",
        {"hanna@lantern.example"}},
+      // Past 1 MiB, each block's first Content-* fields still count.
+      {"1.2 MB of fields before the parts",
+       kHeader + many + multipart("mixed", {part("text/html", "<p>two</p>")}),
+       "two\n",
+       {"hanna@lantern.example"}},
   };
   for (const auto& c : cases) {
     Read read = readMail(c.mail);
@@ -274,9 +288,94 @@ TEST(MailReader, HostileHeaderFieldsAndTheMailAroundThem) {
       EXPECT_EQ(c.text, read.text) << c.name;
     }
   }
+  // A digest's text part is text however long it is: the message after it
+  // keeps its sender (and what follows the digest is the list's again).
+  std::string lines;
+  while (lines.size() < (5u << 18)) lines += "a long digest's text, not its header fields\n";
+  EXPECT_EQ((std::vector<std::string>{"hanna@lantern.example", "tom@harbour.example",
+                                      "hanna@lantern.example"}),
+            senders(readMail(kHeader + multipart("digest",
+                                                 {part("text/plain", lines),
+                                                  "\nFrom: tom@harbour.example\n\ntwo\n"},
+                                                 "d"))));
   Read read = readMail(cases[3].mail);
   EXPECT_EQ("0\n1\n2\n", read.text.substr(0, 6));
   EXPECT_NE(std::string::npos, read.text.find("4998\n4999\n--b\n\n5000\n--b\n\n5001\n"));
+}
+
+// A field is kept to its first 64 KiB in every header block GMime reads: the
+// message's own, each part's, a forwarded message's and a digest's messages',
+// and each message's of a mailbox. Here the cut shows: the transfer encoding
+// named after 70,000 blanks is lost, and the part reads as it stands.
+TEST(MailReader, AFieldIsCutAt64KiBInEveryHeaderBlock) {
+  auto encoded = [](std::size_t blanks) {
+    return part("text/plain", "b25l\n",
+                "Content-Transfer-Encoding:" + std::string(blanks, ' ') + "base64\n");
+  };
+  const std::string tom = "From tom@harbour.example Mon Mar 13 09:00:00 2023\n";
+  const struct {
+    const char* where;
+    std::function<std::string(const std::string&)> mail;  // around a part
+  } places[] = {
+      {"the message's own", [](const std::string& p) { return kHeader + p; }},
+      {"a later part",
+       [](const std::string& p) {
+         return kHeader + multipart("mixed", {part("text/plain", "first\n"), p});
+       }},
+      {"a later part of a nested multipart",
+       [](const std::string& p) {
+         return kHeader +
+                multipart("mixed", {part("text/plain", "first\n"),
+                                    multipart("mixed", {part("text/plain", "x\n"), p}, "inner")});
+       }},
+      {"a forwarded message's",
+       [](const std::string& p) {
+         return kHeader + multipart("mixed", {part("message/rfc822", kHeader + p)});
+       }},
+      {"a digest's message",
+       [](const std::string& p) {
+         return kHeader + multipart("digest", {"\n" + std::string(kHeader) + p}, "d");
+       }},
+      {"a mailbox's later message",
+       [&tom](const std::string& p) { return tom + kHeader + "\nfirst\n" + tom + kHeader + p; }},
+  };
+  for (const auto& place : places) {
+    std::string kept = readMail(place.mail(encoded(60000))).text;
+    std::string cut = readMail(place.mail(encoded(70000))).text;
+    EXPECT_NE(std::string::npos, kept.find("one")) << place.where << ": " << kept;
+    EXPECT_EQ(std::string::npos, kept.find("b25l")) << place.where << ": " << kept;
+    EXPECT_NE(std::string::npos, cut.find("b25l\n")) << place.where << ": " << cut;
+  }
+  // What is kept is the line's first 65,536 bytes exactly: the byte after
+  // them adds nothing to the value, so "base64Z" one byte too long is base64.
+  for (std::size_t length : {std::size_t{40}, std::size_t{65537}}) {
+    std::string field = "Content-Transfer-Encoding:";
+    field += std::string(length - field.size() - 7, ' ') + "base64Z\n";
+    EXPECT_EQ(length > 65536 ? "one" : "b25l\n",
+              readMail(kHeader + part("text/plain", "b25l\n", field)).text)
+        << length;
+  }
+}
+
+// A line of text is no header field however long it is: a part's text
+// reaches the reader whole where a header block could be thought to start,
+// after a line that is no longer a boundary or in a typed part of a digest.
+TEST(MailReader, ALongLineOfTextIsReadWhole) {
+  const std::string line = std::string(70000, 'w') + " ... PD001:AB\n";
+  const struct {
+    const char* where;
+    std::string mail;
+  } cases[] = {
+      {"after the boundary of a multipart that has ended",
+       kHeader + multipart("mixed", {"Content-Type: multipart/mixed; boundary=inner\n\n--inner\n" +
+                                         part("text/plain", "x\n"),
+                                     part("text/plain", "--inner\n" + line)})},
+      {"a text part of a digest", kHeader + multipart("digest", {part("text/plain", line)}, "d")},
+  };
+  for (const auto& c : cases) {
+    std::string text = readMail(c.mail).text;
+    EXPECT_NE(std::string::npos, text.find(line)) << c.where << ": " << text.size();
+  }
 }
 
 // The text before a multipart's first part and after its last, which no
@@ -305,12 +404,6 @@ TEST(MailReader, ABigPartComesInPieces) {
   Read read = readMail(kHeader + std::string("\n") + body);
   EXPECT_EQ(body, read.text);
   EXPECT_GT(read.pieces.size(), 2u);
-}
-
-std::vector<std::string> senders(const Read& read) {
-  std::vector<std::string> out;
-  for (const MailMessage& m : read.messages) out.push_back(m.sender);
-  return out;
 }
 
 TEST(MailReader, AMailboxIsCutOnlyAtItsSeparatorLines) {
