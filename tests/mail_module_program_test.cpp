@@ -329,6 +329,22 @@ TEST(MailModuleProgram, AModuleThatCantBeUsedEndsARunThatMeetsMail) {
   }
 }
 
+// A module that runs out of memory ends the run with the program's
+// out-of-memory words and status 1, as the program itself does.
+TEST(MailModuleProgram, AModuleOutOfMemoryEndsTheRunWithItsWords) {
+  if (std::string why = whyNoModuleTests(); !why.empty()) GTEST_SKIP() << why;
+  ProgramCopy copy;
+  copy.placeModule(copy.bin, POLLDECK_MAIL_MODULE_NO_MEMORY);
+  const std::string words = "Not enough memory, Polldeck needs atleast ";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"READ", "q/", "mail.eml", "out.txt", "NOANSI"},
+        std::vector<std::string>{"POLL", "q/", "poll.txt", "NOANSI", "text.txt", "mail.eml"}}) {
+    RunResult run = copy.run(args);
+    EXPECT_EQ(1, run.status) << args[0];
+    EXPECT_EQ(0u, run.err.rfind(words, 0)) << args[0] << ": " << run.err;
+  }
+}
+
 // Mail that needs no decoding is read without the module: a run that meets
 // only such mail does not load it, so that even a module of another make,
 // which would end a run that needs it, goes unnoticed, and the mail reads as

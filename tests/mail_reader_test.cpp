@@ -577,22 +577,30 @@ TEST(MailSeam, WhatTheSinkThrowsComesThrough) {
             "From a Mon Mar 13 09:00:00 2023\nMIME-Version: 1.0\n\n"
             "From b Mon Mar 13 09:00:00 2023\nMIME-Version: 1.0\n\ntwo\n"
             "From c Mon Mar 13 09:00:00 2023\nMIME-Version: 1.0\n\nthree\n");
-  for (bool in_text : {true, false}) {
-    int messages = 0;
-    int texts = 0;
-    MailSink sink;
-    sink.message = [&](const MailMessage&) {
-      ++messages;
-      if (!in_text) throw std::runtime_error("message");
-    };
-    sink.text = [&](std::string_view) {
-      ++texts;
-      if (in_text) throw std::runtime_error("text");
-      return true;
-    };
-    EXPECT_THROW(readMailText(dir.file("mail"), sink), std::runtime_error) << in_text;
-    EXPECT_EQ(in_text ? 2 : 1, messages) << in_text;
-    EXPECT_EQ(in_text ? 1 : 0, texts) << in_text;
+  // A digest's messages start within one reading of the module: once the
+  // sink has thrown, it hears of none of them.
+  dir.write("digest", kHeader + multipart("digest",
+                                          {"\nFrom: tom@harbour.example\n\none\n",
+                                           "\nFrom: hanna@lantern.example\n\ntwo\n"},
+                                          "d"));
+  for (const char* file : {"mail", "digest"}) {
+    for (bool in_text : {true, false}) {
+      int messages = 0;
+      int texts = 0;
+      MailSink sink;
+      sink.message = [&](const MailMessage&) {
+        ++messages;
+        if (!in_text) throw std::runtime_error("message");
+      };
+      sink.text = [&](std::string_view) {
+        ++texts;
+        if (in_text) throw std::runtime_error("text");
+        return true;
+      };
+      EXPECT_THROW(readMailText(dir.file(file), sink), std::runtime_error) << file << in_text;
+      EXPECT_EQ(in_text ? 2 : 1, messages) << file << in_text;
+      EXPECT_EQ(in_text ? 1 : 0, texts) << file << in_text;
+    }
   }
 }
 
