@@ -436,6 +436,10 @@ TEST(MailReader, AMailboxIsCutOnlyAtItsSeparatorLines) {
            "From: hanna@lantern.example\n\ntwo\n"),
        "one\r\ntwo\r\n",
        {"tom@harbour.example", "hanna@lantern.example"}},
+      {"DOS line ends, a separator after an empty line and no header",
+       dos(tom + "From: tom@harbour.example\n\none\n\n" + hanna + "\ntwo\n"),
+       "one\r\ntwo\r\n",
+       {"tom@harbour.example", ""}},
   };
   for (const auto& c : cases) {
     Read read = readMail(c.mailbox);
