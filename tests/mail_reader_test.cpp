@@ -436,6 +436,11 @@ TEST(MailReader, AMailboxIsCutOnlyAtItsSeparatorLines) {
            "From: hanna@lantern.example\n\ntwo\n"),
        "one\r\ntwo\r\n",
        {"tom@harbour.example", "hanna@lantern.example"}},
+      {"a separator of the longest length that ends the file",
+       tom + "From: tom@harbour.example\n\none\n\nFrom " + std::string(970, 'x') +
+           " Mon Mar 13 09:00:00 2023",
+       "one\n",
+       {"tom@harbour.example"}},
       {"DOS line ends, a separator after an empty line and no header",
        dos(tom + "From: tom@harbour.example\n\none\n\n" + hanna + "\ntwo\n"),
        "one\r\ntwo\r\n",
