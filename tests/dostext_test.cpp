@@ -30,6 +30,37 @@ TEST(DosText, ReadDropsEveryCarriageReturnAndStopsAtCtrlZ) {
   }
 }
 
+// Whether a file begins with a text (the banner MAKE writes) is told from its
+// text as it is read: CRs dropped wherever they stand, also where one block of
+// the file ends and the next begins, and nothing from a Ctrl-Z on.
+TEST(DosText, BeginsWithSeesTheTextAsItIsRead) {
+  const std::string start = "-+- Polldeck banner -+-";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool begins;
+  } cases[] = {
+      {"the start and more", start + "\r\nmore\r\n", true},
+      {"CRs inside it", "-+- Poll\r\rdeck banner -+-", true},
+      {"600 CRs before it", std::string(600, '\r') + start, true},
+      {"510 CRs before it, so that it runs into the next block", std::string(510, '\r') + start,
+       true},
+      {"another text", "-+- Polldeck other -+-", false},
+      {"only its beginning", "-+- Polldeck", false},
+      {"a Ctrl-Z within it, its rest in the next block",
+       "-+- Poll\x1a" + std::string(503, 'x') + "deck banner -+-", false},
+      {"empty", "", false},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    dir.write("f", c.bytes);
+    EXPECT_EQ(c.begins, dosTextBeginsWith(dir.file("f"), start)) << c.name;
+    EXPECT_EQ(c.begins, dosBytesBeginWith(c.bytes, start)) << c.name;
+  }
+  EXPECT_FALSE(dosTextBeginsWith(dir.file("missing"), start));
+  EXPECT_FALSE(dosTextBeginsWith(dir.path(), ""));
+}
+
 TEST(DosText, ReadFailsOnMissingFileAndFolder) {
   ScratchDir dir;
   std::string text;
