@@ -304,6 +304,10 @@ TEST(EditProgram, OnlyTheAnswersChangeInAFileThatHoldsMore) {
       {"the first string of the last line that holds one",
        "... PD042:AAA\n... PD042:BBB x ... PD042:CCC\nend\n", "1\n0\nN\n",
        "... PD042:AAA\n... PD042:ABB x ... PD042:CCC\nend\n"},
+      // As the locator takes it: the marker and three digits make a string,
+      // with nothing after them too.
+      {"a last string whose number ends its line", "... PD042:ABC\nsee ... PD042\n", "2\n3\nN\n",
+       "... PD042:ABC\nsee ... PD042AD\n"},
       {"the old format, with a newer string numbered 000 after it",
        "Regards\n... Polldeck1.00:BAACABA\n... PD000:AAAA\n-- \n", "3\n4\nN\n",
        "Regards\n... Polldeck1.00:BAECABA\n... PD000:AAAA\n-- \n"},
