@@ -171,10 +171,13 @@ void pollMessage(ShelfPoll& poll, std::string_view message) {
 
 void pollMail(ShelfPoll& poll, const std::string& sender, long long date, std::string_view text) {
   if (poll.failed) return;
-  Datastring datastring;
-  if (chooseDatastring(scanText(text), datastring) &&
-      !countMailVote(poll.count, sender, date, false, datastring, voteOf(poll)))
-    poll.failed = true;
+  MessageStart start;
+  start.mail = true;
+  start.sender = sender;
+  start.dated = date != 0;
+  start.date = date;
+  FoundLines none;
+  if (!countMessageEnd(poll.count, start, none, scanText(text), voteOf(poll))) poll.failed = true;
 }
 
 void pollThrough(ShelfPoll& poll, MessageFinder& finder, MessageSink& sink) {
