@@ -394,7 +394,8 @@ import { load } from './polldeck.js';
       frame.hidden = false;
       frame.srcdoc = html;
     }
-    $('poll-files').addEventListener('change', async (event) => {
+    // Files opened one by one or a folder's all at once, each by its own name.
+    async function takePollFiles(event) {
       for (const file of event.target.files) {
         const bytes = await fileBytes(file);
         // Mail, compressed or not, is taken apart here; any other file goes to
@@ -404,7 +405,9 @@ import { load } from './polldeck.js';
       }
       event.target.value = '';
       runPoll();
-    });
+    }
+    $('poll-files').addEventListener('change', takePollFiles);
+    $('poll-folder').addEventListener('change', takePollFiles);
     $('poll-forget').addEventListener('click', () => {
       pollFiles.length = 0;
       runPoll();

@@ -52,10 +52,9 @@ main({
     const part = mode === 'read' ? 'read' : 'poll';
     await tab.click(`#tab-${part}`);
     await tab.click(`#${part}-style input[value="${style}"]`);
-    const files = mode === 'read' ? filesOf(messages[0]) : messages.flatMap(filesOf);
     let result;
     if (mode === 'read') {
-      await (await tab.$('#read-file')).uploadFile(...files.map((f) => f.path));
+      await (await tab.$('#read-file')).uploadFile(...filesOf(messages[0]).map((f) => f.path));
       result = await shown(tab, '#read-report', (s) => {
         const e = document.querySelector(s);
         return e.dataset.source !== '' && e.dataset.kind && e.dataset.kind !== 'empty';
@@ -64,7 +63,12 @@ main({
         result.text = await saved(tab, '#read-download', 'profile.txt');
       }
     } else {
-      await (await tab.$('#poll-files')).uploadFile(...files.map((f) => f.path));
+      // A folder is opened as one, through the folder input.
+      for (const message of messages) {
+        const folder = fs.statSync(message).isDirectory();
+        await (await tab.$(folder ? '#poll-folder' : '#poll-files'))
+          .uploadFile(...(folder ? [message] : filesOf(message).map((f) => f.path)));
+      }
       result = await shown(tab, '#poll-status', (s) => document.querySelector(s).dataset.kind);
       if (result.kind === 'results') {
         const extension = { HTML: 'html', CSV: 'csv' }[style] || 'txt';
