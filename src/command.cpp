@@ -13,7 +13,6 @@
 #include "interview/make.h"
 #include "messages/bases.h"
 #include "own_file.h"
-#include "paths.h"
 #include "poll/poll.h"
 #include "polldeck.h"
 #include "questionnaire/questionnaire.h"
@@ -38,15 +37,6 @@ const char* const kPollUsage =
 [[noreturn]] void showPollTemplate(const std::string& message) {
   *con_err << kProductBannerLine << message << "\n" << kPollUsage << "\n" << std::flush;
   cleanExit(1);
-}
-
-// The questionnaire folder is joined to a file name as typed. A folder typed
-// without its closing separator gets one, so that "questionnaires" finds
-// questionnaires/PD001.cfg rather than questionnairesPD001.cfg; anything that
-// names no folder stays as typed, and so do the messages that name it.
-std::string questionnaireFolder(const std::string& typed) {
-  if (typed.empty() || isPathSeparator(typed.back()) || !isFolder(typed)) return typed;
-  return typed + kPathSeparator;
 }
 
 // A message read from a terminal waits for the person at it, who is told

@@ -104,7 +104,8 @@ POLLDECK_API const char* polldeck_set_error(const polldeck_set* set);
 
 /* Adds every questionnaire file of folder (PD<three digits>.cfg, as READ
    opens them) to set, in place of those of the same numbers. folder is used
-   as READ uses it, with the file names right after it ("quest/"). A file
+   as READ uses it: the file names follow it, with a separator put between
+   when it names a folder without one ("quest" as "quest/"). A file
    with a malformed header is added as such: reading a datastring of its
    number gives POLLDECK_MALFORMED. POLLDECK_UNREADABLE when the folder or
    one of its questionnaire files cannot be read. */

@@ -70,7 +70,7 @@ int polldeck_set_load_folder(polldeck_set* set, const char* folder) {
       if (!number.empty() && name == questionnaireFileName(number)) found[name] = files->path();
     }
     if (ec) return fail(set->error, POLLDECK_UNREADABLE, cantOpenMessage(folder));
-    set->shelf.folder = folder;
+    set->shelf.folder = questionnaireFolder(folder);
     for (const auto& [name, path] : found) {
       std::string bytes;
       if (!readWholeFile(path.string().c_str(), bytes))

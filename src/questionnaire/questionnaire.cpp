@@ -8,6 +8,7 @@
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
+#include "paths.h"
 #include "polldeck.h"
 #include "safe_text.h"
 
@@ -87,6 +88,11 @@ bool parseQuestionnaire(std::string text, Questionnaire& q) {
   recordAnswerGroups(loaded);
   q = std::move(loaded);
   return true;
+}
+
+std::string questionnaireFolder(const std::string& typed) {
+  if (typed.empty() || isPathSeparator(typed.back()) || !isFolder(typed)) return typed;
+  return typed + kPathSeparator;
 }
 
 LoadResult loadQuestionnaire(const std::string& path, Questionnaire& q) {

@@ -32,6 +32,13 @@ Failure malformedFailure();
 // failure; false when it was loaded.
 bool loadFailed(LoadResult result, const std::string& path, Failure& failure);
 
+// The folder as typed that questionnaire file names are joined to. A folder
+// typed without its closing separator gets one, so that "questionnaires"
+// finds questionnaires/PD001.cfg rather than questionnairesPD001.cfg;
+// anything that names no folder stays as typed, and so do the messages that
+// name it.
+std::string questionnaireFolder(const std::string& typed);
+
 // Loads questionnaire text as read from its file (CRs dropped, cut at a
 // Ctrl-Z) into q. False when the header is malformed; q is then untouched.
 // Throws std::bad_alloc when memory runs out.

@@ -175,6 +175,35 @@ TEST(LibraryRead, MessagesDecodeAsReadReportsThem) {
   }
 }
 
+// A folder typed without its closing separator names its files as the
+// program names them, in READ's report and in POLL's results alike.
+TEST(LibraryRead, AFolderWithoutItsSeparatorNamesFilesAsTheProgramDoes) {
+  Folder folder;
+  std::string bare = folder.dir.path();
+  bare.pop_back();
+  SetPtr set = newSet();
+  ASSERT_EQ(POLLDECK_OK, polldeck_set_load_folder(set.get(), bare.c_str()));
+  const std::string message = "... PD009:AA\r\n";
+  folder.dir.write("message.txt", message);
+  runInProcess(
+      {"READ", bare, folder.dir.file("message.txt"), folder.dir.file("report.txt"), "NOANSI"});
+  polldeck_profile* none = nullptr;
+  ASSERT_EQ(POLLDECK_MISSING, polldeck_read(set.get(), message.data(), message.size(), &none));
+  char* file = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(POLLDECK_OK, polldeck_set_error_file(set.get(), &file, &size));
+  EXPECT_EQ(folder.dir.read("report.txt"), std::string(file, size));
+  polldeck_free(file);
+
+  runInProcess(
+      {"POLL", bare, folder.dir.file("results.txt"), "NOANSI", folder.dir.file("message.txt")});
+  TallyPtr tally(polldeck_tally_new(set.get()), polldeck_tally_free);
+  ASSERT_EQ(POLLDECK_OK, polldeck_tally_add(tally.get(), message.data(), message.size()));
+  char* results = nullptr;
+  ASSERT_EQ(POLLDECK_OK, polldeck_tally_report(tally.get(), POLLDECK_STYLE_NOANSI, &results));
+  EXPECT_EQ(withoutCr(folder.dir.read("results.txt")), taken(results));
+}
+
 TEST(LibraryRead, FindGivesTheDatastringReadTakesWithoutAQuestionnaire) {
   SetPtr set = newSet();
   std::string message = "... Polldeck1.00:ABC\r\n... PD007:CA  rest\r\n";
