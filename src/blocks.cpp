@@ -7,6 +7,10 @@ namespace {
 // Smaller files, and files that cannot be mapped, are read in blocks of at most this.
 constexpr std::size_t kBuffer = std::size_t{1} << 20;
 
+// Standard input read through its descriptor ends once, as through the C
+// library, for every later reading of it too.
+bool standard_input_ended = false;
+
 }  // namespace
 
 FileBlocks::~FileBlocks() { close(); }
@@ -23,6 +27,7 @@ bool FileBlocks::open(const std::string& path) {
     close();
     return false;
   }
+  awaited = readsThroughDescriptor(*this);
   return true;
 }
 
@@ -35,6 +40,8 @@ bool FileBlocks::openStandardInput() {
   borrowed = true;
   regular = isRegularStream(file);
   buffer_size = kBuffer;
+  awaited = readsThroughDescriptor(*this);
+  ended = standard_input_ended;
   return true;
 }
 
@@ -44,8 +51,13 @@ std::string_view FileBlocks::next() {
   if (mapNextWindow(*this, mapped)) return mapped;
   // A terminal ends its input (Ctrl-D) for one read only, and a large fread
   // asks the system again: the end, once met, is where the text ends.
-  if (std::feof(file)) return {};
+  if (std::feof(file) || ended) return {};
   if (!buffer) buffer.reset(new char[buffer_size]);
+  if (awaited) {
+    std::size_t got = readAwaiting(*this);
+    if (ended && borrowed) standard_input_ended = true;
+    return std::string_view(buffer.get(), got);
+  }
   std::size_t got = std::fread(buffer.get(), 1, buffer_size, file);
   if (got == 0 && std::ferror(file)) error = true;
   return std::string_view(buffer.get(), got);
@@ -58,6 +70,7 @@ void FileBlocks::close() {
   file = nullptr;
   borrowed = false;
   regular = false;
+  awaited = ended = false;
   size = offset = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where a file's bytes come from, one block after another.
 struct BlockSource {
@@ -23,6 +24,15 @@ struct BlockSource {
   // reader that must go back and forth in them (the mail reader); -1 when the
   // bytes exist only as they come (a pipe, a decoder).
   int seekable_fd = -1;
+};
+
+// What else the run waits on while a stream's bytes (a pipe's, a terminal's)
+// are slow to come, which they may be for as long as their writer likes: the
+// descriptors to watch besides, and what to do when one of them is ready.
+// Whoever owns them (the readers' pool) sets it for as long as they exist.
+struct AlsoAwaited {
+  std::function<std::vector<int>()> descriptors;
+  std::function<void()> attend;
 };
 
 // Reads a file's bytes as stored (CRs and Ctrl-Z untouched, see toDosText) in
@@ -65,12 +75,17 @@ struct FileBlocks {
   // The status the run ends with when a mapped file is cut short under it:
   // 1, or what a reader process tells its parent by.
   static inline int shrunk_status = 1;
+  // See AlsoAwaited; a stream opened while it is set is read through its
+  // descriptor, so that waiting for it can watch those too.
+  static inline AlsoAwaited also_awaited;
 
   std::string shrunk_message;
   std::FILE* file = nullptr;
   bool borrowed = false;  // standard input, which is not ours to close
   bool regular = false;   // a regular file, which can be read again from its start
   bool error = false;
+  bool awaited = false;           // a stream read through its descriptor (see also_awaited)
+  bool ended = false;             // such a stream has met its end
   unsigned long long size = 0;    // of a mapped file
   unsigned long long offset = 0;  // where the next window of a mapped file starts
   void* window = nullptr;

@@ -3,6 +3,7 @@
 // reader includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -25,6 +26,16 @@ bool isRegularStream(std::FILE* file);
 // bytes, or empty at the end or on an error (in.error). False when the file
 // is to be read into the buffer from where it stands.
 bool mapNextWindow(FileBlocks& in, std::string_view& window);
+
+// True when in, a stream just opened (neither a regular file nor a folder),
+// is to be read through its descriptor: while something else is awaited
+// (FileBlocks::also_awaited) where the system can watch both.
+bool readsThroughDescriptor(const FileBlocks& in);
+
+// The next block of such a stream, read into in's buffer as fread would:
+// full unless the stream ends (in.ended) or fails (in.error). Meanwhile what
+// else is awaited is attended to as soon as it is ready.
+std::size_t readAwaiting(FileBlocks& in);
 
 // Lets go of the window mapped last, if any, as the file closes.
 void closeMapping(FileBlocks& in);

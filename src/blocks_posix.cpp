@@ -1,12 +1,15 @@
 // The block reader on POSIX: a large regular file is mapped into memory one
 // window at a time.
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "blocks.h"
 #include "blocks_platform.h"
@@ -66,7 +69,56 @@ void unmapWindow(FileBlocks& in) {
   in.window = nullptr;
 }
 
+// Waits until fd has bytes or its end to give, attending meanwhile to what
+// else is awaited as soon as it is ready (a reader that died ends the run
+// there and then).
+void awaitReadable(int fd) {
+  const AlsoAwaited& also = FileBlocks::also_awaited;
+  for (;;) {
+    std::vector<pollfd> fds{{fd, POLLIN, 0}};
+    if (also.descriptors)
+      for (int other : also.descriptors()) fds.push_back({other, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;  // the read says what is wrong
+    }
+    bool others = false;
+    for (std::size_t i = 1; i < fds.size(); ++i) others = others || fds[i].revents != 0;
+    if (others && also.attend) {
+      // Its owner may let go of it meanwhile (the run ending there).
+      std::function<void()> attend = also.attend;
+      attend();
+    }
+    if (fds[0].revents != 0) return;
+  }
+}
+
 }  // namespace
+
+bool readsThroughDescriptor(const FileBlocks& in) {
+  return !in.regular && FileBlocks::also_awaited.descriptors != nullptr;
+}
+
+std::size_t readAwaiting(FileBlocks& in) {
+  int fd = fileno(in.file);
+  std::size_t got = 0;
+  while (got < in.buffer_size) {
+    awaitReadable(fd);
+    ssize_t n = ::read(fd, in.buffer.get() + got, in.buffer_size - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      // As fread: what came before the error is given first.
+      if (got == 0) in.error = true;
+      break;
+    }
+    if (n == 0) {
+      in.ended = true;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
 
 bool examineOpened(FileBlocks& in) {
   struct stat st;

@@ -15,5 +15,10 @@ bool mapNextWindow(FileBlocks&, std::string_view&) { return false; }
 
 void closeMapping(FileBlocks&) {}
 
+// Nothing else is awaited here: POLL reads alone.
+bool readsThroughDescriptor(const FileBlocks&) { return false; }
+
+std::size_t readAwaiting(FileBlocks&) { return 0; }
+
 // Files are not told regular here, so none is found cut short.
 long long FileBlocks::sizeNow() const { return -1; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -401,12 +403,54 @@ struct KilledRun {
   bool readers_gone = true;
 };
 
+// CPU time pid has taken so far, in clock ticks.
+long long cpuTicksOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t at = text.rfind(')');
+  if (at == std::string::npos) return -1;
+  std::istringstream fields(text.substr(at + 2));
+  std::string field;
+  long long user = 0, system = 0;
+  // After the name: state, then ten more fields before user and system time.
+  for (int i = 0; i < 11; ++i) fields >> field;
+  fields >> user >> system;
+  return user + system;
+}
+
+// Waits (at most 10 s) until the bytes written into the pipe write_end have
+// all been taken and pid has done nothing for a while: it waits for more.
+void waitUntilItWaits(int write_end, int pid) {
+  for (int i = 0; i < 1000; ++i) {
+    int left = 0;
+    if (::ioctl(write_end, FIONREAD, &left) == 0 && left == 0) break;
+    ::usleep(10000);
+  }
+  long long before = cpuTicksOf(pid);
+  for (int i = 0; i < 50; ++i) {
+    ::usleep(200000);
+    long long now = cpuTicksOf(pid);
+    if (now == before) return;
+    before = now;
+  }
+}
+
+// As below; when stalling is given, the run's standard input is a pipe that
+// gives those bytes and then nothing more, without ending, and the reader is
+// killed once the run waits for more.
 KilledRun killAReader(const std::string& folder, const std::vector<std::string>& args,
-                      int signal_number) {
+                      int signal_number, const std::string* stalling = nullptr) {
   KilledRun run;
   std::string err_path = folder + "err.txt";
+  int in[2] = {-1, -1};
+  if (stalling && ::pipe(in) != 0) return run;
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (stalling) {
+      ::dup2(in[0], 0);
+      ::close(in[0]);
+      ::close(in[1]);
+    }
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(err, 2);
@@ -416,6 +460,15 @@ KilledRun killAReader(const std::string& folder, const std::vector<std::string>&
     argv.push_back(nullptr);
     ::execv(POLLDECK_BINARY, const_cast<char* const*>(argv.data()));
     ::_exit(127);
+  }
+  if (stalling) {
+    ::close(in[0]);
+    for (std::size_t at = 0; at < stalling->size();) {
+      ssize_t n = ::write(in[1], stalling->data() + at, stalling->size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    waitUntilItWaits(in[1], pid);
   }
   std::vector<int> readers;
   int status = 0;
@@ -445,8 +498,9 @@ KilledRun killAReader(const std::string& folder, const std::vector<std::string>&
     if (exists(reader)) run.readers_gone = false;
     ::kill(reader, SIGKILL);
   }
-  std::ifstream in(err_path, std::ios::binary);
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (stalling) ::close(in[1]);
+  std::ifstream err(err_path, std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   return run;
 }
 
@@ -478,6 +532,45 @@ TEST(PollReaders, OneThatDiesEndsTheRun) {
       EXPECT_NE(std::string::npos, run.err.find(said)) << what << ": " << run.err;
       EXPECT_TRUE(run.readers_gone) << what;
     }
+  }
+}
+
+// A reader that dies while POLL waits for more of a stream it reads itself
+// (standard input, here a pipe whose writer stalls after part of a mailbox,
+// plain and gzip'd) ends the run as well, without waiting for the rest.
+TEST(PollReaders, OneThatDiesWhileTheInputStallsEndsTheRun) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
+  ScratchDir dir;
+  dir.write("PD002.cfg", ageSmokeQuestionnaire("002"));
+  Writers writers(41, false);
+  std::string box = writers.mailbox(60000);
+  std::string gzipped;
+  {
+    dir.write("box.mbox", box);
+    std::string line = "gzip -c '" + dir.file("box.mbox") + "' >'" + dir.file("box.gz") + "'";
+    ASSERT_EQ(0, std::system(line.c_str())) << line;
+    gzipped = dir.read("box.gz");
+  }
+  // Each part ends inside a block of the stream, so that the run waits for the rest.
+  const struct {
+    const char* what;
+    std::string given;
+  } kCases[] = {
+      {"a mailbox", box.substr(0, (std::size_t{19} << 19) + 1234)},
+      {"a gzip'd mailbox", gzipped.substr(0, (std::size_t{5} << 18) + 1234)},
+  };
+  ASSERT_LT(kCases[1].given.size(), gzipped.size());
+  const std::vector<std::string> args{"POLL", "./", "out.txt", "NOANSI", "-"};
+  for (const auto& stalled : kCases) {
+    std::filesystem::remove(dir.file("out.txt"));
+    KilledRun run = killAReader(dir.path(), args, SIGKILL, &stalled.given);
+    ASSERT_TRUE(run.reader_killed) << stalled.what << ": no reader was seen";
+    EXPECT_EQ(1, run.status) << stalled.what << ": " << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("Can't read \"-\": its reader was ended by signal 9 (Killed)"))
+        << stalled.what << ": " << run.err;
+    EXPECT_TRUE(run.readers_gone) << stalled.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt"))) << stalled.what;
   }
 }
 

@@ -185,6 +185,8 @@ struct PoolWorkers {
   [[noreturn]] void serve(int jobs, int results) {
     for (int i = 0; i < 3; ++i) ::signal(kEndingSignals[i], SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    // The parent's readers are not this reader's to watch.
+    FileBlocks::also_awaited = {};
     // A file cut short under a reader: it says so, and the parent says no more.
     FileBlocks::shrunk_status = kReaderSaidWhy;
     try {
@@ -382,6 +384,14 @@ struct PoolWorkers {
     processes.clear();
     reader_count = 0;
     unwatchSignals();
+    FileBlocks::also_awaited = {};
+  }
+
+  // The readers' result pipes, which a reader's death closes.
+  std::vector<int> resultPipes() const {
+    std::vector<int> fds;
+    for (const Reader& reader : processes) fds.push_back(reader.results);
+    return fds;
   }
 
   // The same once the results that matter are taken: a reader with work
@@ -410,6 +420,11 @@ Pool::Pool(int readers, Work work, Take take_results, Name name_jobs, std::funct
       name(std::move(name_jobs)),
       workers(new PoolWorkers(readers, std::move(work), std::move(start))) {
   workers->watchSignals();
+  // The parent may wait long for a stream it reads itself while its readers
+  // parse the pieces copied so far (standard input, a pipe): a reader's
+  // death is met there as well.
+  FileBlocks::also_awaited = {[this] { return workers->resultPipes(); },
+                              [this] { workers->wait(*this, 0); }};
 }
 
 Pool::~Pool() { workers->end(!slots.empty()); }
