@@ -2,7 +2,9 @@
 # Readers killed at random points: POLL over a mailbox, over a Maildir and
 # (half as many runs) over a gzip'd mailbox with four readers, and READ over a
 # large mailbox without a datastring, which its readers read side by side. A reader is killed (SIGKILL, SIGTERM or a crash's
-# SIGSEGV) at a random moment of the run; the run must end within a second
+# SIGSEGV) at a random moment of the run; and (a few runs) while POLL waits
+# for more of its standard input, a pipe whose writer stalls after part of a
+# mailbox, plain or gzip'd. The run must end within a second
 # of that with status 1 and a message naming the file, leave no reader behind
 # and write no results.
 #
@@ -33,6 +35,38 @@ for i, message in enumerate(text.split(b"\nFrom ")[:12000]):
 PY
 
 signals=(KILL TERM SEGV)
+
+# What became of a run whose reader was killed: "ok", or what went wrong.
+# verdict_of <the start of the path the message names> <the readers...>
+verdict_of() {
+  local named=$1 left
+  shift
+  left=$(still_there "$@")
+  if [ "$ended_status" = hang ]; then
+    echo "FAIL still running 1 s after the kill"
+  elif [ "$ended_status" != 1 ]; then
+    echo "FAIL status $ended_status"
+  elif ! grep -qF "\"$named" "$tmp/err"; then
+    echo "FAIL no message naming \"$named\""
+  elif [ -n "$left" ]; then
+    echo "FAIL readers left behind: $left"
+  elif [ -s "$tmp/out.txt" ] && grep -q "PD" "$tmp/out.txt"; then
+    echo "FAIL results written"
+  else
+    echo ok
+  fi
+}
+
+# tell <verdict> <the run, when ok> <the run, when not>: its line, and then
+# what it said when it failed.
+tell() {
+  if [ "$1" = ok ]; then
+    echo "ok $2"
+  else
+    echo "$1 ($3)"
+    sed 's/^/  /' "$tmp/err" | head -n 5
+  fi
+}
 # kill_case <what> <the start of the path the message names> <the command line's words...>
 kill_case() {
   local what=$1 named=$2
@@ -78,26 +112,9 @@ kill_case() {
       echo "ok $what run $run: SIG$signal at ${delay} ms came as the reader had ended"
       continue
     fi
-    local verdict=ok
-    local left
-    left=$(still_there "${readers[@]}")
-    if [ "$ended_status" = hang ]; then
-      verdict="FAIL still running 1 s after the kill"
-    elif [ "$ended_status" != 1 ]; then
-      verdict="FAIL status $ended_status"
-    elif ! grep -qF "\"$named" "$tmp/err"; then
-      verdict="FAIL no message naming \"$named\""
-    elif [ -n "$left" ]; then
-      verdict="FAIL readers left behind: $left"
-    elif [ -s "$tmp/out.txt" ] && grep -q "PD" "$tmp/out.txt"; then
-      verdict="FAIL results written"
-    fi
-    if [ "$verdict" = ok ]; then
-      echo "ok $what run $run: SIG$signal at ${delay} ms, ended ${ended_after_ms} ms later"
-    else
-      echo "$verdict ($what run $run: SIG$signal at ${delay} ms of ${whole})"
-      sed 's/^/  /' "$tmp/err" | head -n 5
-    fi
+    tell "$(verdict_of "$named" "${readers[@]}")" \
+      "$what run $run: SIG$signal at ${delay} ms, ended ${ended_after_ms} ms later" \
+      "$what run $run: SIG$signal at ${delay} ms of ${whole}"
   done
 }
 
@@ -109,3 +126,42 @@ kill_case "READ over a mailbox without a datastring" quiet.mbox READ q/ quiet.mb
 gzip -1 -c box.mbox >box.mbox.gz
 runs=$((runs / 2))
 kill_case "POLL over a gzip'd mailbox" box.mbox.gz POLL q/ out.txt NOANSI box.mbox.gz
+
+# stall_case <what> <file> <bytes>: POLL reads the first bytes of file from a
+# pipe whose writer then stalls; once its readers wait, one is killed.
+stall_case() {
+  local what=$1 file=$2 bytes=$3 run
+  rm -f stall.fifo
+  mkfifo stall.fifo
+  for ((run = 1; run <= 5; run++)); do
+    rm -f "$tmp/out.txt"
+    (head -c "$bytes" "$file" && exec sleep 60) >stall.fifo &
+    local writer=$!
+    POLLDECK_THREADS=4 "$bin" POLL q/ out.txt NOANSI - <stall.fifo >/dev/null 2>"$tmp/err" &
+    local pid=$!
+    local readers=() waited
+    for ((waited = 0; waited < 200 && ${#readers[@]} == 0; waited++)); do
+      sleep 0.05
+      readers=($(children_of "$pid"))
+    done
+    # What came is parsed by then, and the run waits for more.
+    sleep 0.$((3 + RANDOM % 5))
+    local signal=${signals[RANDOM % 3]} victim=
+    [ ${#readers[@]} -gt 0 ] && victim=${readers[RANDOM % ${#readers[@]}]}
+    if [ -z "$victim" ] || ! kill -"$signal" "$victim" 2>/dev/null; then
+      echo "FAIL $what run $run: no reader to kill"
+      kill -KILL "$pid" "$writer" "${readers[@]}" 2>/dev/null
+      wait "$pid" "$writer" 2>/dev/null
+      continue
+    fi
+    wait_at_most "$pid" 1000 "${readers[@]}"
+    kill "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
+    tell "$(verdict_of - "${readers[@]}")" \
+      "$what run $run: SIG$signal, ended ${ended_after_ms} ms later" "$what run $run: SIG$signal"
+  done
+  rm -f stall.fifo
+}
+
+stall_case "POLL over a stalled pipe" box.mbox $(((9 << 20) + 1234))
+stall_case "POLL over a stalled pipe of a gzip'd mailbox" box.mbox.gz $(((5 << 20) + 1234))
