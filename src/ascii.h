@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <string_view>
 
+// Whether text begins with start, byte for byte.
+inline bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // c as a small letter when it is a capital A to Z; every other byte as it is.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ascii.h"
 #include "dostext.h"
 #include "exit.h"
 #include "format.h"
@@ -14,22 +15,18 @@ namespace {
 // path as long as a system allows.
 constexpr std::size_t kLookedAt = 8192;
 
-bool beginsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
 // An error copy of a file that could not be opened: "Can't open \"...\"...".
 bool isCantOpenLine(std::string_view line) {
   constexpr std::string_view kStart = "Can't open \"";
   constexpr std::string_view kEnd = "\"...";
-  return line.size() >= kStart.size() + kEnd.size() && beginsWith(line, kStart) &&
+  return line.size() >= kStart.size() + kEnd.size() && startsWith(line, kStart) &&
          line.substr(line.size() - kEnd.size()) == kEnd;
 }
 
 bool beginsAsPolldecksOwn(std::string_view text) {
   // POLL's results quoted for a reply begin with the banner quoted.
   static const std::string quoted_banner = quoted(PD_SIGN);
-  if (beginsWith(text, PD_SIGN) || beginsWith(text, quoted_banner)) return true;
+  if (startsWith(text, PD_SIGN) || startsWith(text, quoted_banner)) return true;
   std::size_t end = text.find('\n');
   if (end == std::string_view::npos) return false;
   std::string_view line = text.substr(0, end + 1);

@@ -33,6 +33,15 @@ std::vector<int> ownChildren() {
   return children;
 }
 
+// The run's output file in a scratch folder of its own, for as long as it
+// lives; the name the tests had before comes back afterwards.
+struct ScratchOutFile {
+  ScratchDir dir;
+  std::string saved = out_file_name;
+  ScratchOutFile() { out_file_name = dir.file("out.txt"); }
+  ~ScratchOutFile() { out_file_name = saved; }
+};
+
 // What a run with four readers over the jobs "a.txt" to "z.txt" and then
 // many more ends with, when the reader of "d.txt" does what dies says.
 struct PoolRun {
@@ -43,9 +52,7 @@ struct PoolRun {
 
 PoolRun runDying(const std::function<void()>& dies) {
   PoolRun run;
-  ScratchDir dir;
-  std::string saved_out = out_file_name;
-  out_file_name = dir.file("out.txt");
+  ScratchOutFile out;
   {
     CapturedConsole console;
     run.status = exitStatusOf([&] {
@@ -64,7 +71,6 @@ PoolRun runDying(const std::function<void()>& dies) {
     });
     run.err = console.err.str();
   }
-  out_file_name = saved_out;
   return run;
 }
 
@@ -144,9 +150,7 @@ TEST(PollReaderDeath, AnIdleReaderThatDiesIsMet) {
   if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
   for (int signal_number : {SIGKILL, SIGTERM}) {
     CapturedConsole console;
-    std::string saved_out = out_file_name;
-    ScratchDir dir;
-    out_file_name = dir.file("out.txt");
+    ScratchOutFile out;
     int status = exitStatusOf([&] {
       Pool pool(
           1, [](const std::string& job) { return job; }, [](std::string&) {},
@@ -159,7 +163,6 @@ TEST(PollReaderDeath, AnIdleReaderThatDiesIsMet) {
       ::kill(readers[0], signal_number);
       pool.end();
     });
-    out_file_name = saved_out;
     EXPECT_EQ(1, status) << signal_number;
     EXPECT_EQ(0u,
               console.err.str().rfind("Can't read \"a.txt\": its reader was ended by signal ", 0))
@@ -237,9 +240,7 @@ TEST(PollReaderDeath, NoReaderStartedEndsTheRun) {
   if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
   for (int started : {0, 1}) {
     CapturedConsole console;
-    std::string saved_out = out_file_name;
-    ScratchDir dir;
-    out_file_name = dir.file("out.txt");
+    ScratchOutFile out;
     Pool::starts_before_failure = started;
     int taken = 0;
     int status = exitStatusOf([&] {
@@ -252,7 +253,6 @@ TEST(PollReaderDeath, NoReaderStartedEndsTheRun) {
       pool.end();
     });
     Pool::starts_before_failure = -1;
-    out_file_name = saved_out;
     if (started == 0) {
       EXPECT_EQ(1, status);
       EXPECT_EQ(
@@ -273,9 +273,7 @@ TEST(PollReaderDeath, NoReaderStartedEndsTheRun) {
 TEST(PollReaderDeath, TheOthersAreNotWaitedFor) {
   if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "needs /proc";
   CapturedConsole console;
-  std::string saved_out = out_file_name;
-  ScratchDir dir;
-  out_file_name = dir.file("out.txt");
+  ScratchOutFile out;
   int status = exitStatusOf([&] {
     Pool pool(
         4,
@@ -289,7 +287,6 @@ TEST(PollReaderDeath, TheOthersAreNotWaitedFor) {
     pool.finish();
     pool.end();
   });
-  out_file_name = saved_out;
   EXPECT_EQ(1, status);
   EXPECT_EQ("Can't read \"d.txt\": its reader was ended by signal 9 (Killed)...\n\n",
             console.err.str());

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "ascii.h"
+
 namespace {
 
 // GMime nests no deeper than 1024 multiparts; boundaries deeper than that are
@@ -53,10 +55,6 @@ bool mayShapeParts(std::string_view value) {
     if (startsWithWord(rest, "message") || startsWithWord(rest, "multipart")) return true;
   }
   return false;
-}
-
-bool startsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include "unpack/packing.h"
 
+#include "ascii.h"
 #include "blocks.h"
 #include "format.h"
 #include "safe_text.h"
 #include "unpack/module.h"
 
 namespace {
-
-bool startsWith(std::string_view bytes, std::string_view start) {
-  return bytes.size() >= start.size() && bytes.compare(0, start.size(), start) == 0;
-}
 
 bool looksLikeBzip2(std::string_view b) {
   // "BZh" and the block size, then a block or the end of the stream: text
